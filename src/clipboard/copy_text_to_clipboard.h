@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// Puts text on the system clipboard as CF_TEXT, replacing whatever it held. Fails silently:
+// when memory is short or another program holds the clipboard, the clipboard is left as it was.
+void CopyTextToClipboard(const std::string& text);

@@ -1,0 +1,206 @@
+// In-memory clipboard and global memory that keep the platform's rules, for the host build.
+#include "standin/standin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace standin {
+namespace {
+
+struct Platform {
+  std::vector<std::string> calls;
+  std::vector<std::string> misuses;
+  std::deque<Block> blocks;  // a deque, so that a block's address can serve as its handle
+  std::vector<std::vector<unsigned char>> moved_out_storage;
+  bool clipboard_open = false;
+  std::map<UINT, std::vector<unsigned char>> clipboard_formats;
+  std::set<std::string> failing_calls;
+};
+
+Platform& State() {
+  static Platform platform;
+  return platform;
+}
+
+// Records the call and tells whether a test has made it fail.
+bool Enter(const char* name) {
+  State().calls.emplace_back(name);
+  return State().failing_calls.count(name) != 0;
+}
+
+void Misuse(const char* call, const char* what) {
+  State().misuses.push_back(std::string(call) + ": " + what);
+}
+
+Block* Find(HGLOBAL handle) {
+  for (Block& block : State().blocks) {
+    if (block.handle == handle) {
+      return &block;
+    }
+  }
+  return nullptr;
+}
+
+// The block behind a handle the program may still use, or null after recording the misuse.
+Block* FindLive(const char* call, HGLOBAL handle) {
+  Block* block = Find(handle);
+  if (block == nullptr) {
+    Misuse(call, "not a handle from GlobalAlloc");
+  } else if (block->fate == Fate::kFreed) {
+    Misuse(call, "block already freed");
+    block = nullptr;
+  } else if (block->fate == Fate::kOwnedByClipboard) {
+    Misuse(call, "block belongs to the clipboard");
+    block = nullptr;
+  }
+  return block;
+}
+
+}  // namespace
+
+void Reset() { State() = Platform(); }
+
+const std::vector<std::string>& Calls() { return State().calls; }
+
+const std::vector<std::string>& Misuses() { return State().misuses; }
+
+const std::deque<Block>& Blocks() { return State().blocks; }
+
+bool ClipboardIsOpen() { return State().clipboard_open; }
+
+const std::map<UINT, std::vector<unsigned char>>& ClipboardFormats() {
+  return State().clipboard_formats;
+}
+
+void PutOnClipboard(UINT format, const std::vector<unsigned char>& data) {
+  State().clipboard_formats[format] = data;
+}
+
+void FailCall(const std::string& name) {
+  static const std::set<std::string> kCanFail = {"GlobalAlloc", "GlobalLock", "OpenClipboard",
+                                                 "EmptyClipboard", "SetClipboardData"};
+  if (kCanFail.count(name) == 0) {
+    std::fprintf(stderr, "standin::FailCall: unknown call %s\n", name.c_str());
+    std::abort();
+  }
+  State().failing_calls.insert(name);
+}
+
+}  // namespace standin
+
+using standin::Block;
+using standin::Enter;
+using standin::Fate;
+using standin::FindLive;
+using standin::Misuse;
+using standin::State;
+
+HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
+  if (Enter("GlobalAlloc")) {
+    return nullptr;
+  }
+  Block& block = State().blocks.emplace_back();
+  block.handle = &block;
+  block.flags = flags;
+  block.size = bytes;
+  // Without GMEM_ZEROINIT the platform promises nothing; a visible pattern shows reliance on it.
+  const unsigned char fill = (flags & GMEM_ZEROINIT) != 0 ? 0x00 : 0xCD;
+  block.contents.assign(bytes, fill);
+  return block.handle;
+}
+
+LPVOID GlobalLock(HGLOBAL memory) {
+  if (Enter("GlobalLock")) {
+    return nullptr;
+  }
+  Block* block = FindLive("GlobalLock", memory);
+  if (block == nullptr) {
+    return nullptr;
+  }
+  ++block->lock_count;
+  return block->contents.data();
+}
+
+BOOL GlobalUnlock(HGLOBAL memory) {
+  Enter("GlobalUnlock");
+  Block* block = FindLive("GlobalUnlock", memory);
+  if (block == nullptr) {
+    return 0;
+  }
+  if (block->lock_count == 0) {
+    Misuse("GlobalUnlock", "block not locked");
+    return 0;
+  }
+  --block->lock_count;
+  if (block->lock_count == 0) {
+    // An unlocked movable block may move: writes through the old address no longer reach it.
+    State().moved_out_storage.push_back(block->contents);
+    block->contents.swap(State().moved_out_storage.back());
+  }
+  return block->lock_count != 0 ? 1 : 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL memory) {
+  Enter("GlobalFree");
+  Block* block = FindLive("GlobalFree", memory);
+  if (block == nullptr) {
+    return memory;
+  }
+  block->fate = Fate::kFreed;
+  return nullptr;
+}
+
+BOOL OpenClipboard(HWND /*owner*/) {
+  if (Enter("OpenClipboard")) {
+    return 0;
+  }
+  if (State().clipboard_open) {
+    Misuse("OpenClipboard", "clipboard already open");
+    return 0;
+  }
+  State().clipboard_open = true;
+  return 1;
+}
+
+BOOL EmptyClipboard() {
+  if (Enter("EmptyClipboard")) {
+    return 0;
+  }
+  if (!State().clipboard_open) {
+    Misuse("EmptyClipboard", "clipboard not open");
+    return 0;
+  }
+  State().clipboard_formats.clear();
+  return 1;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE memory) {
+  if (Enter("SetClipboardData")) {
+    return nullptr;
+  }
+  if (!State().clipboard_open) {
+    Misuse("SetClipboardData", "clipboard not open");
+    return nullptr;
+  }
+  Block* block = FindLive("SetClipboardData", memory);
+  if (block == nullptr) {
+    return nullptr;
+  }
+  if (block->lock_count != 0) {
+    Misuse("SetClipboardData", "block still locked");
+  }
+  block->fate = Fate::kOwnedByClipboard;
+  State().clipboard_formats[format] = block->contents;
+  return memory;
+}
+
+BOOL CloseClipboard() {
+  Enter("CloseClipboard");
+  if (!State().clipboard_open) {
+    Misuse("CloseClipboard", "clipboard not open");
+    return 0;
+  }
+  State().clipboard_open = false;
+  return 1;
+}

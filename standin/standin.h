@@ -1,0 +1,50 @@
+// Test-side view of the in-memory Win32 stand-in: what the program called, what became of every
+// block, and switches that make one call fail as the platform would.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clipboard/platform.h"
+
+namespace standin {
+
+enum class Fate { kLive, kFreed, kOwnedByClipboard };
+
+struct Block {
+  HGLOBAL handle = nullptr;
+  UINT flags = 0;
+  SIZE_T size = 0;
+  std::vector<unsigned char> contents;
+  int lock_count = 0;
+  Fate fate = Fate::kLive;
+};
+
+// Back to a fresh platform: no calls, no blocks, an empty and closed clipboard, no failures.
+void Reset();
+
+// Names of the Win32 calls made since Reset, in order.
+const std::vector<std::string>& Calls();
+
+// Calls the platform would have refused or that break its rules (a freed handle used again,
+// the clipboard used while closed, a locked block handed over); a correct program makes none.
+const std::vector<std::string>& Misuses();
+
+// Every block allocated since Reset, oldest first.
+const std::deque<Block>& Blocks();
+
+bool ClipboardIsOpen();
+
+// Formats the clipboard holds and, for each, the bytes of its data.
+const std::map<UINT, std::vector<unsigned char>>& ClipboardFormats();
+
+// Puts data on the clipboard as another program would have done before the run.
+void PutOnClipboard(UINT format, const std::vector<unsigned char>& data);
+
+// Makes every later call of this name (GlobalAlloc, GlobalLock, OpenClipboard, EmptyClipboard
+// or SetClipboardData) fail as the platform reports failure.
+void FailCall(const std::string& name);
+
+}  // namespace standin

@@ -1,0 +1,84 @@
+// The publisher's tests are only as strict as the stand-in: these hold it to the platform's rules.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "standin/standin.h"
+
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+class Standin : public ::testing::Test {
+ protected:
+  void SetUp() override { standin::Reset(); }
+};
+
+struct MisuseCase {
+  const char* name;
+  std::function<void()> calls;
+};
+
+class StandinMisuse : public Standin, public ::testing::WithParamInterface<MisuseCase> {};
+
+TEST_P(StandinMisuse, IsRecorded) {
+  GetParam().calls();
+  EXPECT_THAT(standin::Misuses(), SizeIs(1));
+}
+
+HGLOBAL FreedBlock() {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);
+  GlobalFree(block);
+  return block;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, StandinMisuse,
+    ::testing::Values(MisuseCase{"EmptyWhileClosed", [] { EmptyClipboard(); }},
+                      MisuseCase{"SetWhileClosed",
+                                 [] { SetClipboardData(CF_TEXT, GlobalAlloc(GMEM_MOVEABLE, 1)); }},
+                      MisuseCase{"CloseWhileClosed", [] { CloseClipboard(); }},
+                      MisuseCase{"LockFreed", [] { GlobalLock(FreedBlock()); }},
+                      MisuseCase{"FreeTwice", [] { GlobalFree(FreedBlock()); }},
+                      MisuseCase{"UnlockUnlocked",
+                                 [] { GlobalUnlock(GlobalAlloc(GMEM_MOVEABLE, 1)); }},
+                      MisuseCase{"FreeAccepted",
+                                 [] {
+                                   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);
+                                   OpenClipboard(nullptr);
+                                   SetClipboardData(CF_TEXT, block);
+                                   CloseClipboard();
+                                   GlobalFree(block);
+                                 }},
+                      MisuseCase{"HandOverLocked",
+                                 [] {
+                                   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);
+                                   GlobalLock(block);
+                                   OpenClipboard(nullptr);
+                                   SetClipboardData(CF_TEXT, block);
+                                   CloseClipboard();
+                                 }}),
+    [](const ::testing::TestParamInfo<MisuseCase>& row) { return std::string(row.param.name); });
+
+TEST_F(Standin, UnlockToZeroReturnsFalseWithoutMisuse) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);
+  GlobalLock(block);
+  GlobalLock(block);
+  EXPECT_NE(GlobalUnlock(block), 0);
+  EXPECT_EQ(GlobalUnlock(block), 0);
+  EXPECT_THAT(standin::Misuses(), IsEmpty());
+}
+
+TEST_F(Standin, WritesAfterUnlockDoNotReachTheBlock) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 2);
+  auto* bytes = static_cast<char*>(GlobalLock(block));
+  bytes[0] = 'a';
+  GlobalUnlock(block);
+  bytes[1] = 'b';
+  EXPECT_EQ(standin::Blocks().front().contents, (std::vector<unsigned char>{'a', 0}));
+}
+
+}  // namespace
