@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ struct EntryCase {
   std::vector<std::string> argv;
   const char* output;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const EntryCase& row, std::ostream* out) { *out << row.name; }
 
 class Entry : public ::testing::TestWithParam<EntryCase> {};
 

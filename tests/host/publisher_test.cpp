@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct TextCase {
   std::string text;
 };
 
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const TextCase& row, std::ostream* out) { *out << row.name; }
+
 class PublisherText : public Publisher, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(PublisherText, HandsOverExactBytesAsOnlyFormat) {
@@ -83,6 +87,8 @@ struct FailureCase {
   std::vector<std::string> calls;
   bool clipboard_keeps_old_formats;
 };
+
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.failing_call; }
 
 class PublisherFailure : public Publisher, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -2,8 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
+#include <ostream>
+#include <string>
 
 #include "standin/standin.h"
 
@@ -21,6 +22,9 @@ struct MisuseCase {
   const char* name;
   std::function<void()> calls;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const MisuseCase& row, std::ostream* out) { *out << row.name; }
 
 class StandinMisuse : public Standin, public ::testing::WithParamInterface<MisuseCase> {};
 

@@ -1,0 +1,25 @@
+cmake_minimum_required(VERSION 3.25)
+# Checks the built exe: PE32 for i386, importing only DLLs a stock Windows has.
+# cmake -DOBJDUMP=... -DEXE=... -P check_exe.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
+endif()
+
+if(NOT headers MATCHES "file format pei-i386")
+  message(FATAL_ERROR "${EXE} is not a PE32 i386 image")
+endif()
+if(NOT headers MATCHES "Magic[ \t]+010b")
+  message(FATAL_ERROR "${EXE} has no PE32 optional header")
+endif()
+
+set(system_dlls KERNEL32.DLL USER32.DLL MSVCRT.DLL)
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
+list(TRANSFORM imports REPLACE "DLL Name: " "")
+foreach(dll IN LISTS imports)
+  string(TOUPPER "${dll}" dll_upper)
+  if(NOT dll_upper IN_LIST system_dlls)
+    message(FATAL_ERROR "${EXE} imports ${dll}, which a stock Windows lacks")
+  endif()
+endforeach()
+message(STATUS "${EXE}: PE32 i386, imports ${imports}")

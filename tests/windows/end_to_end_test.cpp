@@ -1,0 +1,307 @@
+// Runs the built quillory.exe as a user's shell would, and reads the clipboard back as a pasting
+// program does. Runs natively on Windows and, on Linux, under Wine.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kRunTimeoutMs = 20000;
+const char* const kUsageLine = "Usage: Quillory \"text to display\"\r\n";
+
+std::string DirectoryOfThisProgram() {
+  std::vector<char> path(MAX_PATH * 4);
+  const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  std::string directory(path.data(), length);
+  return directory.substr(0, directory.find_last_of("\\/") + 1);
+}
+
+// quillory.exe is built beside the tests.
+std::string QuilloryPath() { return DirectoryOfThisProgram() + "quillory.exe"; }
+
+std::string CommandLine(const std::string& arguments) {
+  std::string command_line = "\"" + QuilloryPath() + "\"";
+  if (!arguments.empty()) {
+    command_line += " " + arguments;
+  }
+  return command_line;
+}
+
+struct ProcessResult {
+  bool started = false;
+  bool ended = false;
+  DWORD exit_code = 0xFFFFFFFF;
+  std::string output;
+};
+
+enum class Output { kPipe, kNone, kClosedPipe };
+
+ProcessResult RunQuillory(const std::string& arguments, Output output_kind = Output::kPipe,
+                          const char* working_directory = nullptr) {
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ProcessResult run;
+  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+    return run;
+  }
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  if (output_kind == Output::kClosedPipe) {
+    CloseHandle(read_end);
+    read_end = nullptr;
+  }
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = INVALID_HANDLE_VALUE;
+  startup.hStdOutput = output_kind == Output::kNone ? INVALID_HANDLE_VALUE : write_end;
+  startup.hStdError = INVALID_HANDLE_VALUE;
+  PROCESS_INFORMATION process = {};
+  std::string command_line = CommandLine(arguments);
+  run.started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                               CREATE_NO_WINDOW, nullptr, working_directory, &startup, &process);
+  CloseHandle(write_end);
+  if (run.started) {
+    if (read_end != nullptr) {
+      char chunk[512];
+      DWORD got = 0;
+      while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        run.output.append(chunk, got);
+      }
+    }
+    run.ended = WaitForSingleObject(process.hProcess, kRunTimeoutMs) == WAIT_OBJECT_0;
+    GetExitCodeProcess(process.hProcess, &run.exit_code);
+    if (!run.ended) {
+      TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  if (read_end != nullptr) {
+    CloseHandle(read_end);
+  }
+  return run;
+}
+
+void ExpectQuietSuccess(const ProcessResult& run) {
+  ASSERT_TRUE(run.started) << "could not start " << QuilloryPath();
+  ASSERT_TRUE(run.ended) << "quillory.exe did not end";
+  EXPECT_EQ(run.exit_code, 0U);
+}
+
+// Another program may briefly hold the clipboard; a reader waits for it as pasting programs do.
+bool OpenClipboardPatiently() {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (OpenClipboard(nullptr)) {
+      return true;
+    }
+    Sleep(20);
+  }
+  return false;
+}
+
+struct ClipboardData {
+  bool present = false;
+  std::vector<char> bytes;  // the whole block, as GlobalSize reports it
+};
+
+ClipboardData ReadFormat(UINT format) {
+  ClipboardData data;
+  if (!OpenClipboardPatiently()) {
+    ADD_FAILURE() << "clipboard stayed busy";
+    return data;
+  }
+  HANDLE memory = GetClipboardData(format);
+  if (memory != nullptr) {
+    const auto* bytes = static_cast<const char*>(GlobalLock(memory));
+    if (bytes != nullptr) {
+      data.present = true;
+      data.bytes.assign(bytes, bytes + GlobalSize(memory));
+      GlobalUnlock(memory);
+    }
+  }
+  CloseClipboard();
+  return data;
+}
+
+// CF_TEXT's text: the bytes up to the first zero byte, which must be inside the block.
+std::string ReadText() {
+  const ClipboardData data = ReadFormat(CF_TEXT);
+  EXPECT_TRUE(data.present) << "no CF_TEXT on the clipboard";
+  const std::string bytes(data.bytes.begin(), data.bytes.end());
+  const size_t end = bytes.find('\0');
+  EXPECT_NE(end, std::string::npos) << "CF_TEXT without its zero byte";
+  return bytes.substr(0, end);
+}
+
+std::wstring ReadUnicodeText() {
+  const ClipboardData data = ReadFormat(CF_UNICODETEXT);
+  EXPECT_TRUE(data.present) << "no CF_UNICODETEXT on the clipboard";
+  std::wstring text(data.bytes.size() / sizeof(wchar_t), L'\0');
+  if (!text.empty()) {
+    memcpy(text.data(), data.bytes.data(), text.size() * sizeof(wchar_t));
+  }
+  return text.substr(0, text.find(L'\0'));
+}
+
+// Puts text on the clipboard as a typical program does: Unicode only, with a window of its own.
+void PutUnicodeText(const std::wstring& text) {
+  ASSERT_TRUE(OpenClipboardPatiently());
+  EmptyClipboard();
+  const SIZE_T size = (text.size() + 1) * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  ASSERT_NE(block, nullptr);
+  memcpy(GlobalLock(block), text.c_str(), size);
+  GlobalUnlock(block);
+  if (SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
+    GlobalFree(block);
+    ADD_FAILURE() << "could not seed the clipboard";
+  }
+  CloseClipboard();
+}
+
+std::wstring FromAnsiCodePage(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      wide.data(), length);
+  return wide;
+}
+
+struct ArgumentCase {
+  const char* name;
+  std::string arguments;  // as typed after the program name
+  std::string text;       // what CF_TEXT then holds
+};
+
+// Names the row in test listings.
+void PrintTo(const ArgumentCase& row, std::ostream* out) { *out << row.name; }
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { PutUnicodeText(L"old text from another program"); }
+};
+
+class EndToEndArgument : public EndToEnd, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(EndToEndArgument, PutsFirstArgumentOnClipboardExactly) {
+  const ArgumentCase& row = GetParam();
+  const ProcessResult run = RunQuillory(row.arguments);
+  ExpectQuietSuccess(run);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ReadText(), row.text);
+  // A program that pastes Unicode text gets the same text, not the old one.
+  EXPECT_EQ(ReadUnicodeText(), FromAnsiCodePage(row.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, EndToEndArgument,
+    ::testing::Values(ArgumentCase{"QuotedTextWithBlanks", "\"Hello, clipboard\"",
+                                   "Hello, clipboard"},
+                      ArgumentCase{"UnquotedWordsGiveFirstWord", "Hello clipboard", "Hello"},
+                      ArgumentCase{"FurtherArgumentsIgnored", "\"one\" \"two\" three", "one"},
+                      ArgumentCase{"EmptyQuotedArgument", "\"\"", ""},
+                      ArgumentCase{"LoneLineFeed", "\"line one\nline two\"", "line one\nline two"},
+                      ArgumentCase{"EscapedQuotes", "\"say \\\"hi\\\"\"", "say \"hi\""}),
+    [](const ::testing::TestParamInfo<ArgumentCase>& row) { return std::string(row.param.name); });
+
+TEST_F(EndToEnd, HighBitBytesArriveUnchangedAndConvertForUnicodeReaders) {
+  // Letters of the Western European ANSI code page; another code page may lack some of them.
+  const std::string text = "caf\xE9 \xA3 5 \xE0 l'\xE9t\xE9 \xD7";
+  const std::wstring wide = FromAnsiCodePage(text);
+  if (wide.empty()) {
+    GTEST_SKIP() << "these bytes are not text in ANSI code page " << GetACP();
+  }
+  ExpectQuietSuccess(RunQuillory("\"" + text + "\""));
+  EXPECT_EQ(ReadText(), text);
+  EXPECT_EQ(ReadUnicodeText(), wide);
+}
+
+TEST_F(EndToEnd, WildcardArrivesAsTyped) {
+  char temp[MAX_PATH];
+  ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0U);
+  const std::string folder =
+      std::string(temp) + "quillory-wildcard-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string match = folder + "\\match.txt";
+  HANDLE file = CreateFileA(match.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+
+  const ProcessResult run = RunQuillory("*.txt", Output::kPipe, folder.c_str());
+  DeleteFileA(match.c_str());
+  RemoveDirectoryA(folder.c_str());
+  ExpectQuietSuccess(run);
+  EXPECT_EQ(ReadText(), "*.txt");
+}
+
+TEST_F(EndToEnd, TextAtCommandLineLimitArrivesExactly) {
+  // The command line may hold 32,767 characters with its terminating zero.
+  const size_t length = 32766 - CommandLine("").size() - 1;
+  std::string text;
+  for (size_t i = 0; i < length; ++i) {
+    text += static_cast<char>('a' + i % 26);
+  }
+  ExpectQuietSuccess(RunQuillory(text));
+  const std::string copied = ReadText();
+  EXPECT_EQ(copied.size(), text.size());
+  EXPECT_TRUE(copied == text) << "the text arrived changed";  // too long to print
+}
+
+struct UsageCase {
+  const char* name;
+  Output output;
+};
+
+void PrintTo(const UsageCase& row, std::ostream* out) { *out << row.name; }
+
+class EndToEndUsage : public EndToEnd, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(EndToEndUsage, NoArgumentPrintsUsageAndLeavesClipboard) {
+  const ProcessResult run = RunQuillory("", GetParam().output);
+  ExpectQuietSuccess(run);
+  if (GetParam().output == Output::kPipe) {
+    EXPECT_EQ(run.output, kUsageLine);
+  }
+  EXPECT_EQ(ReadUnicodeText(), L"old text from another program");
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardOutputs, EndToEndUsage,
+                         ::testing::Values(UsageCase{"Pipe", Output::kPipe},
+                                           UsageCase{"NoHandle", Output::kNone},
+                                           UsageCase{"ClosedPipe", Output::kClosedPipe}),
+                         [](const ::testing::TestParamInfo<UsageCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST_F(EndToEnd, ClipboardHeldByAnotherProgramIsLeftAlone) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(OpenClipboard(window));
+  const DWORD start = GetTickCount();
+  const ProcessResult run = RunQuillory("\"not copied\"");
+  const DWORD elapsed = GetTickCount() - start;
+  CloseClipboard();
+  DestroyWindow(window);
+
+  ExpectQuietSuccess(run);
+  EXPECT_EQ(run.output, "");
+  EXPECT_LT(elapsed, 5000U) << "the run waited for the clipboard";
+  EXPECT_EQ(ReadUnicodeText(), L"old text from another program");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A crash fails the test rather than waiting on a dialog.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
