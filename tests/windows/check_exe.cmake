@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
-# Checks the built exe: PE32 for i386, importing only DLLs a stock Windows has.
-# cmake -DOBJDUMP=... -DEXE=... -P check_exe.cmake
+# Checks the built exe: PE32 for i386, importing only DLLs a stock Windows has, within its size.
+# cmake -DOBJDUMP=... -DEXE=... -DMAX_BYTES=... -P check_exe.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
@@ -22,4 +22,8 @@ foreach(dll IN LISTS imports)
     message(FATAL_ERROR "${EXE} imports ${dll}, which a stock Windows lacks")
   endif()
 endforeach()
-message(STATUS "${EXE}: PE32 i386, imports ${imports}")
+file(SIZE ${EXE} size)
+if(size GREATER MAX_BYTES)
+  message(FATAL_ERROR "${EXE} is ${size} bytes, over its budget of ${MAX_BYTES}")
+endif()
+message(STATUS "${EXE}: PE32 i386, ${size} bytes, imports ${imports}")

@@ -19,8 +19,10 @@ std::string DirectoryOfThisProgram() {
   return directory.substr(0, directory.find_last_of("\\/") + 1);
 }
 
-// quillory.exe is built beside the tests.
-std::string QuilloryPath() { return DirectoryOfThisProgram() + "quillory.exe"; }
+// The exe under test: built beside the tests, unless the command line names another one.
+std::string quillory_path;
+
+const std::string& QuilloryPath() { return quillory_path; }
 
 std::string CommandLine(const std::string& arguments) {
   std::string command_line = "\"" + QuilloryPath() + "\"";
@@ -297,11 +299,53 @@ TEST_F(EndToEnd, ClipboardHeldByAnotherProgramIsLeftAlone) {
   EXPECT_EQ(ReadUnicodeText(), L"old text from another program");
 }
 
+std::string VersionString(const std::vector<char>& info, const char* name) {
+  char* value = nullptr;
+  UINT length = 0;
+  const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
+  if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) ||
+      length == 0) {
+    return "";
+  }
+  return std::string(value, length - 1);
+}
+
+// What the exe's Properties dialog shows.
+TEST(Release, ExeCarriesItsVersion) {
+  const DWORD size = GetFileVersionInfoSizeA(QuilloryPath().c_str(), nullptr);
+  ASSERT_GT(size, 0U) << "no version resource in " << QuilloryPath();
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoA(QuilloryPath().c_str(), 0, size, info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueA(info.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+  const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                              std::to_string(HIWORD(fixed->dwFileVersionLS));
+  EXPECT_EQ(numbers, QUILLORY_VERSION);
+  EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+  EXPECT_EQ(VersionString(info, "FileVersion"), QUILLORY_VERSION);
+  EXPECT_EQ(VersionString(info, "ProductVersion"), QUILLORY_VERSION);
+  EXPECT_EQ(VersionString(info, "ProductName"), "Quillory");
+  EXPECT_EQ(VersionString(info, "OriginalFilename"), "quillory.exe");
+  EXPECT_FALSE(VersionString(info, "FileDescription").empty());
+}
+
 }  // namespace
 
+// Usage: end_to_end_tests [gtest options] [path to the quillory.exe under test]
 int main(int argc, char** argv) {
   // A crash fails the test rather than waiting on a dialog.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   ::testing::InitGoogleTest(&argc, argv);
+  quillory_path = DirectoryOfThisProgram() + "quillory.exe";
+  if (argc > 1) {
+    char full_path[MAX_PATH];
+    if (GetFullPathNameA(argv[1], MAX_PATH, full_path, nullptr) == 0) {
+      return 1;
+    }
+    quillory_path = full_path;
+  }
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,35 @@
+cmake_minimum_required(VERSION 3.25)
+# Makes the release archive with CPack and unpacks it, checking what it holds.
+# cmake -DCPACK=... -DCPACK_CONFIG=... -DOUT=... -DEXE=... -DZIP_NAME=... -P unpack_archive.cmake
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${CPACK} --config ${CPACK_CONFIG} -B ${OUT}/release
+                RESULT_VARIABLE failed OUTPUT_QUIET)
+if(failed)
+  message(FATAL_ERROR "cpack failed")
+endif()
+set(zip ${OUT}/release/${ZIP_NAME})
+if(NOT EXISTS ${zip})
+  message(FATAL_ERROR "no ${ZIP_NAME}")
+endif()
+
+file(READ ${OUT}/release/quillory.exe.sha256 recorded)
+file(SHA256 ${EXE} built_hash)
+if(NOT recorded STREQUAL "${built_hash}  quillory.exe\n")
+  message(FATAL_ERROR "quillory.exe.sha256 does not match the built exe: ${recorded}")
+endif()
+
+file(MAKE_DIRECTORY ${OUT}/unpacked)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${OUT}/unpacked
+                RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "could not unpack ${zip}")
+endif()
+file(GLOB_RECURSE contents RELATIVE ${OUT}/unpacked ${OUT}/unpacked/*)
+list(SORT contents)
+if(NOT contents STREQUAL "README.md;quillory.exe")
+  message(FATAL_ERROR "${ZIP_NAME} holds ${contents}, not README.md and quillory.exe")
+endif()
+file(SHA256 ${OUT}/unpacked/quillory.exe unpacked_hash)
+if(NOT unpacked_hash STREQUAL built_hash)
+  message(FATAL_ERROR "the archive's quillory.exe differs from the built one")
+endif()
