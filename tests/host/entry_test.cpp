@@ -73,7 +73,8 @@ const char* const kUsage = "Usage: Quillory \"text to display\"\n";
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Entry,
     ::testing::Values(EntryCase{"NoArgument", {"quillory"}, kUsage},
-                      // An empty argument vector: the count is 0, still below 2.
+                      // No argument vector at all (newer Linux kernels then supply an empty
+                      // program name): the count is below 2 either way.
                       EntryCase{"EmptyArgumentVector", {}, kUsage},
                       EntryCase{"OneArgument", {"quillory", "Hello world"}, ""},
                       EntryCase{"TwoArguments", {"quillory", "first", "second"}, ""},
