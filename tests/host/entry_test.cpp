@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
+
 namespace {
 
 struct ProcessResult {
@@ -79,6 +81,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EntryCase{"OneArgument", {"quillory", "Hello world"}, ""},
                       EntryCase{"TwoArguments", {"quillory", "first", "second"}, ""},
                       EntryCase{"EmptyArgument", {"quillory", ""}, ""}),
-    [](const ::testing::TestParamInfo<EntryCase>& row) { return std::string(row.param.name); });
+    RowName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clipboard/copy_text_to_clipboard.h"
+#include "row_name.h"
 #include "standin/standin.h"
 
 namespace {
@@ -78,9 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, PublisherText,
                                            TextCase{"HighBitBytes", "caf\xE9 \x80\x9F\xA0\xFF"},
                                            TextCase{"Quotes", "say \"hi\""},
                                            TextCase{"Long", std::string(32000, 'q')}),
-                         [](const ::testing::TestParamInfo<TextCase>& row) {
-                           return std::string(row.param.name);
-                         });
+                         RowName());
 
 struct FailureCase {
   const char* failing_call;

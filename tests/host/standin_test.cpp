@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "row_name.h"
 #include "standin/standin.h"
 
 namespace {
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    SetClipboardData(CF_TEXT, block);
                                    CloseClipboard();
                                  }}),
-    [](const ::testing::TestParamInfo<MisuseCase>& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST_F(Standin, UnlockToZeroReturnsFalseWithoutMisuse) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1);

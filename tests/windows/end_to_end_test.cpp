@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
+
 namespace {
 
 constexpr DWORD kRunTimeoutMs = 20000;
 const char* const kUsageLine = "Usage: Quillory \"text to display\"\r\n";
+// What another program left on the clipboard before each test.
+const wchar_t* const kOldText = L"old text from another program";
 
 std::string DirectoryOfThisProgram() {
   std::vector<char> path(MAX_PATH * 4);
@@ -150,7 +154,7 @@ std::wstring ReadUnicodeText() {
   return text.substr(0, text.find(L'\0'));
 }
 
-// Puts text on the clipboard as a typical program does: Unicode only, with a window of its own.
+// Puts text on the clipboard as most programs do: as Unicode text only.
 void PutUnicodeText(const std::wstring& text) {
   ASSERT_TRUE(OpenClipboardPatiently());
   EmptyClipboard();
@@ -186,7 +190,7 @@ void PrintTo(const ArgumentCase& row, std::ostream* out) { *out << row.name; }
 
 class EndToEnd : public ::testing::Test {
  protected:
-  void SetUp() override { PutUnicodeText(L"old text from another program"); }
+  void SetUp() override { PutUnicodeText(kOldText); }
 };
 
 class EndToEndArgument : public EndToEnd, public ::testing::WithParamInterface<ArgumentCase> {};
@@ -210,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"EmptyQuotedArgument", "\"\"", ""},
                       ArgumentCase{"LoneLineFeed", "\"line one\nline two\"", "line one\nline two"},
                       ArgumentCase{"EscapedQuotes", "\"say \\\"hi\\\"\"", "say \"hi\""}),
-    [](const ::testing::TestParamInfo<ArgumentCase>& row) { return std::string(row.param.name); });
+    RowName());
 
 TEST_F(EndToEnd, HighBitBytesArriveUnchangedAndConvertForUnicodeReaders) {
   // Letters of the Western European ANSI code page; another code page may lack some of them.
@@ -271,16 +275,14 @@ TEST_P(EndToEndUsage, NoArgumentPrintsUsageAndLeavesClipboard) {
   if (GetParam().output == Output::kPipe) {
     EXPECT_EQ(run.output, kUsageLine);
   }
-  EXPECT_EQ(ReadUnicodeText(), L"old text from another program");
+  EXPECT_EQ(ReadUnicodeText(), kOldText);
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardOutputs, EndToEndUsage,
                          ::testing::Values(UsageCase{"Pipe", Output::kPipe},
                                            UsageCase{"NoHandle", Output::kNone},
                                            UsageCase{"ClosedPipe", Output::kClosedPipe}),
-                         [](const ::testing::TestParamInfo<UsageCase>& row) {
-                           return std::string(row.param.name);
-                         });
+                         RowName());
 
 TEST_F(EndToEnd, ClipboardHeldByAnotherProgramIsLeftAlone) {
   HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
@@ -296,7 +298,7 @@ TEST_F(EndToEnd, ClipboardHeldByAnotherProgramIsLeftAlone) {
   ExpectQuietSuccess(run);
   EXPECT_EQ(run.output, "");
   EXPECT_LT(elapsed, 5000U) << "the run waited for the clipboard";
-  EXPECT_EQ(ReadUnicodeText(), L"old text from another program");
+  EXPECT_EQ(ReadUnicodeText(), kOldText);
 }
 
 std::string VersionString(const std::vector<char>& info, const char* name) {

@@ -23,31 +23,32 @@ std::string Escaped(const char* text) {
   return shown;
 }
 
-void ShowText() {
-  HANDLE memory = GetClipboardData(CF_TEXT);
-  const auto* text = memory != nullptr ? static_cast<const char*>(GlobalLock(memory)) : nullptr;
-  if (text == nullptr) {
-    std::puts("CF_TEXT: none");
+// Prints one format's data through show, or that the clipboard holds none of it.
+template <typename Show>
+void ShowFormat(UINT format, const char* name, Show show) {
+  HANDLE memory = GetClipboardData(format);
+  const void* data = memory != nullptr ? GlobalLock(memory) : nullptr;
+  if (data == nullptr) {
+    std::printf("%s: none\n", name);
     return;
   }
-  std::printf("CF_TEXT (%lu bytes with the zero byte): %s\n",
-              static_cast<unsigned long>(std::char_traits<char>::length(text) + 1),
-              Escaped(text).c_str());
+  show(data);
   GlobalUnlock(memory);
 }
 
-void ShowUnicodeText() {
-  HANDLE memory = GetClipboardData(CF_UNICODETEXT);
-  const auto* text = memory != nullptr ? static_cast<const wchar_t*>(GlobalLock(memory)) : nullptr;
-  if (text == nullptr) {
-    std::puts("CF_UNICODETEXT: none");
-    return;
-  }
+void ShowText(const void* data) {
+  const auto* text = static_cast<const char*>(data);
+  std::printf("CF_TEXT (%lu bytes with the zero byte): %s\n",
+              static_cast<unsigned long>(std::char_traits<char>::length(text) + 1),
+              Escaped(text).c_str());
+}
+
+void ShowUnicodeText(const void* data) {
+  const auto* text = static_cast<const wchar_t*>(data);
   const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
   std::string utf8(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
   std::printf("CF_UNICODETEXT as UTF-8: %s\n", utf8.c_str());
-  GlobalUnlock(memory);
 }
 
 }  // namespace
@@ -57,8 +58,8 @@ int main() {
     std::puts("The clipboard is held by another program.");
     return 1;
   }
-  ShowText();
-  ShowUnicodeText();
+  ShowFormat(CF_TEXT, "CF_TEXT", ShowText);
+  ShowFormat(CF_UNICODETEXT, "CF_UNICODETEXT", ShowUnicodeText);
   CloseClipboard();
   return 0;
 }
