@@ -15,7 +15,10 @@ struct Platform {
   std::vector<std::vector<unsigned char>> moved_out_storage;
   bool clipboard_open = false;
   std::map<UINT, std::vector<unsigned char>> clipboard_formats;
-  std::set<std::string> failing_calls;
+  std::map<std::string, int> call_counts;
+  std::map<std::string, int> failing_calls;  // name: the nth call fails, or every one for 0
+  LCID system_locale = 0x0409;               // English (United States)
+  LCID input_language = 0x0409;
 };
 
 Platform& State() {
@@ -26,7 +29,9 @@ Platform& State() {
 // Records the call and tells whether a test has made it fail.
 bool Enter(const char* name) {
   State().calls.emplace_back(name);
-  return State().failing_calls.count(name) != 0;
+  const int nth = ++State().call_counts[name];
+  const auto failing = State().failing_calls.find(name);
+  return failing != State().failing_calls.end() && (failing->second == 0 || failing->second == nth);
 }
 
 void Misuse(const char* call, const char* what) {
@@ -77,14 +82,26 @@ void PutOnClipboard(UINT format, const std::vector<unsigned char>& data) {
   State().clipboard_formats[format] = data;
 }
 
-void FailCall(const std::string& name) {
+void FailCall(const std::string& name, int nth) {
   static const std::set<std::string> kCanFail = {"GlobalAlloc", "GlobalLock", "OpenClipboard",
                                                  "EmptyClipboard", "SetClipboardData"};
   if (kCanFail.count(name) == 0) {
     std::fprintf(stderr, "standin::FailCall: unknown call %s\n", name.c_str());
     std::abort();
   }
-  State().failing_calls.insert(name);
+  State().failing_calls[name] = nth;
+}
+
+void SetSystemLocale(LCID locale) { State().system_locale = locale; }
+
+void SetInputLanguage(LCID locale) { State().input_language = locale; }
+
+std::vector<unsigned char> LocaleBytes(LCID locale) {
+  std::vector<unsigned char> bytes;
+  for (int shift = 0; shift < 32; shift += 8) {
+    bytes.push_back(static_cast<unsigned char>(locale >> shift));
+  }
+  return bytes;
 }
 
 }  // namespace standin
@@ -93,6 +110,7 @@ using standin::Block;
 using standin::Enter;
 using standin::Fate;
 using standin::FindLive;
+using standin::LocaleBytes;
 using standin::Misuse;
 using standin::State;
 
@@ -151,6 +169,11 @@ HGLOBAL GlobalFree(HGLOBAL memory) {
   return nullptr;
 }
 
+LCID GetSystemDefaultLCID() {
+  Enter("GetSystemDefaultLCID");
+  return State().system_locale;
+}
+
 BOOL OpenClipboard(HWND /*owner*/) {
   if (Enter("OpenClipboard")) {
     return 0;
@@ -202,5 +225,9 @@ BOOL CloseClipboard() {
     return 0;
   }
   State().clipboard_open = false;
+  auto& formats = State().clipboard_formats;
+  if (formats.count(CF_TEXT) != 0 && formats.count(CF_LOCALE) == 0) {
+    formats[CF_LOCALE] = LocaleBytes(State().input_language);
+  }
   return 1;
 }

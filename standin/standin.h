@@ -43,8 +43,19 @@ const std::map<UINT, std::vector<unsigned char>>& ClipboardFormats();
 // Puts data on the clipboard as another program would have done before the run.
 void PutOnClipboard(UINT format, const std::vector<unsigned char>& data);
 
-// Makes every later call of this name (GlobalAlloc, GlobalLock, OpenClipboard, EmptyClipboard
-// or SetClipboardData) fail as the platform reports failure.
-void FailCall(const std::string& name);
+// Makes a later call of this name (GlobalAlloc, GlobalLock, OpenClipboard, EmptyClipboard or
+// SetClipboardData) fail as the platform reports failure: the nth one since Reset, counting
+// from 1, or every one when nth is 0.
+void FailCall(const std::string& name, int nth = 0);
+
+// The locale GetSystemDefaultLCID reports, whose ANSI code page the program's text is in.
+void SetSystemLocale(LCID locale);
+
+// The current input language (keyboard layout). As Windows does, CloseClipboard labels CF_TEXT
+// left without CF_LOCALE with it, and Unicode readers then convert from its code page.
+void SetInputLanguage(LCID locale);
+
+// Locale identifiers as CF_LOCALE data: four bytes, low byte first.
+std::vector<unsigned char> LocaleBytes(LCID locale);
 
 }  // namespace standin

@@ -14,6 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Pair;
 using Bytes = std::vector<unsigned char>;
 
 constexpr UINT kUnicodeText = 13;  // CF_UNICODETEXT, as other programs put it on the clipboard
@@ -28,12 +29,18 @@ Bytes TextFormat(const std::string& text) {
   return bytes;
 }
 
+constexpr LCID kGerman = 0x0407;   // the system locale: ANSI code page 1252
+constexpr LCID kRussian = 0x0419;  // the input language: ANSI code page 1251
+
 class Publisher : public ::testing::Test {
  protected:
   void SetUp() override {
     standin::Reset();
     standin::PutOnClipboard(kUnicodeText, {'o', 0, 'l', 0, 'd', 0, 0, 0});
     standin::PutOnClipboard(kBitmap, {1, 2, 3});
+    // A user who switched keyboards: the platform would label bare CF_TEXT as Russian text.
+    standin::SetSystemLocale(kGerman);
+    standin::SetInputLanguage(kRussian);
   }
   void TearDown() override {
     EXPECT_THAT(standin::Misuses(), IsEmpty());
@@ -51,24 +58,31 @@ void PrintTo(const TextCase& row, std::ostream* out) { *out << row.name; }
 
 class PublisherText : public Publisher, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(PublisherText, HandsOverExactBytesAsOnlyFormat) {
+TEST_P(PublisherText, HandsOverExactBytesLabelledWithSystemLocale) {
   const std::string& text = GetParam().text;
   CopyTextToClipboard(text);
 
-  EXPECT_THAT(standin::Calls(),
-              ElementsAre("GlobalAlloc", "GlobalLock", "GlobalUnlock", "OpenClipboard",
-                          "EmptyClipboard", "SetClipboardData", "CloseClipboard"));
-  ASSERT_EQ(standin::Blocks().size(), 1U);
-  const standin::Block& block = standin::Blocks().front();
-  EXPECT_EQ(block.flags, 0x2042U);
-  EXPECT_EQ(block.size, text.size() + 1);
-  EXPECT_THAT(block.contents, ElementsAreArray(TextFormat(text)));
-  EXPECT_EQ(block.lock_count, 0);
-  EXPECT_EQ(block.fate, standin::Fate::kOwnedByClipboard);
+  EXPECT_THAT(
+      standin::Calls(),
+      ElementsAre("GlobalAlloc", "GlobalLock", "GlobalUnlock", "GetSystemDefaultLCID",
+                  "GlobalAlloc", "GlobalLock", "GlobalUnlock", "OpenClipboard", "EmptyClipboard",
+                  "SetClipboardData", "SetClipboardData", "CloseClipboard"));
+  ASSERT_EQ(standin::Blocks().size(), 2U);
+  const standin::Block& text_block = standin::Blocks().front();
+  EXPECT_EQ(text_block.flags, 0x2042U);
+  EXPECT_EQ(text_block.size, text.size() + 1);
+  EXPECT_THAT(text_block.contents, ElementsAreArray(TextFormat(text)));
+  const standin::Block& locale_block = standin::Blocks().back();
+  EXPECT_EQ(locale_block.flags, 0x2042U);
+  EXPECT_EQ(locale_block.size, sizeof(LCID));
+  for (const standin::Block& block : standin::Blocks()) {
+    EXPECT_EQ(block.lock_count, 0);
+    EXPECT_EQ(block.fate, standin::Fate::kOwnedByClipboard);
+  }
 
-  ASSERT_EQ(standin::ClipboardFormats().size(), 1U);
-  ASSERT_EQ(standin::ClipboardFormats().count(CF_TEXT), 1U);
-  EXPECT_THAT(standin::ClipboardFormats().at(CF_TEXT), ElementsAreArray(TextFormat(text)));
+  EXPECT_THAT(standin::ClipboardFormats(),
+              ElementsAre(Pair(CF_TEXT, ElementsAreArray(TextFormat(text))),
+                          Pair(CF_LOCALE, ElementsAreArray(standin::LocaleBytes(kGerman)))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PublisherText,
@@ -82,51 +96,96 @@ INSTANTIATE_TEST_SUITE_P(Texts, PublisherText,
                          RowName());
 
 struct FailureCase {
+  const char* name;
   const char* failing_call;
+  int nth;  // which call of that name fails: 1 for the text block's, 2 for the locale block's
   std::vector<std::string> calls;
+  bool text_copied;
+  LCID clipboard_locale;  // CF_LOCALE afterwards, 0 for none
   bool clipboard_keeps_old_formats;
 };
 
-void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.failing_call; }
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
 
 class PublisherFailure : public Publisher, public ::testing::WithParamInterface<FailureCase> {};
 
 // Whatever fails, no block stays live, the clipboard is closed if it was opened, and a block is
-// freed exactly when the clipboard did not take it.
-TEST_P(PublisherFailure, ReleasesBlockAndClosesClipboard) {
+// freed exactly when the clipboard did not take it (freeing a taken one is a recorded misuse).
+// Losing the locale costs only the label: the text still goes, as the platform labels it.
+TEST_P(PublisherFailure, ReleasesEveryBlockNotTakenAndClosesClipboard) {
   const FailureCase& failure = GetParam();
-  standin::FailCall(failure.failing_call);
-  CopyTextToClipboard("lost text");
+  standin::FailCall(failure.failing_call, failure.nth);
+  CopyTextToClipboard("text");
 
   EXPECT_THAT(standin::Calls(), ElementsAreArray(failure.calls));
   for (const standin::Block& block : standin::Blocks()) {
-    EXPECT_EQ(block.fate, standin::Fate::kFreed);
+    EXPECT_NE(block.fate, standin::Fate::kLive);
     EXPECT_EQ(block.lock_count, 0);
   }
-  EXPECT_EQ(standin::ClipboardFormats().count(CF_TEXT), 0U);
-  EXPECT_EQ(standin::ClipboardFormats().count(kUnicodeText) == 1,
-            failure.clipboard_keeps_old_formats);
+  const auto& formats = standin::ClipboardFormats();
+  if (failure.text_copied) {
+    ASSERT_EQ(formats.count(CF_TEXT), 1U);
+    EXPECT_THAT(formats.at(CF_TEXT), ElementsAreArray(TextFormat("text")));
+  } else {
+    EXPECT_EQ(formats.count(CF_TEXT), 0U);
+  }
+  if (failure.clipboard_locale != 0) {
+    ASSERT_EQ(formats.count(CF_LOCALE), 1U);
+    EXPECT_THAT(formats.at(CF_LOCALE),
+                ElementsAreArray(standin::LocaleBytes(failure.clipboard_locale)));
+  } else {
+    EXPECT_EQ(formats.count(CF_LOCALE), 0U);
+  }
+  EXPECT_EQ(formats.count(kUnicodeText) == 1, failure.clipboard_keeps_old_formats);
 }
+
+// The calls every row makes before it parts from the others.
+std::vector<std::string> Then(std::vector<std::string> calls,
+                              const std::vector<std::string>& more) {
+  calls.insert(calls.end(), more.begin(), more.end());
+  return calls;
+}
+const std::vector<std::string> kTextBlockMade = {"GlobalAlloc", "GlobalLock", "GlobalUnlock",
+                                                 "GetSystemDefaultLCID"};
+const std::vector<std::string> kBothBlocksMade =
+    Then(kTextBlockMade, {"GlobalAlloc", "GlobalLock", "GlobalUnlock"});
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, PublisherFailure,
     ::testing::Values(
-        FailureCase{"GlobalAlloc", {"GlobalAlloc"}, true},
-        FailureCase{"GlobalLock", {"GlobalAlloc", "GlobalLock", "GlobalFree"}, true},
-        FailureCase{"OpenClipboard",
-                    {"GlobalAlloc", "GlobalLock", "GlobalUnlock", "OpenClipboard", "GlobalFree"},
+        FailureCase{"TextAlloc", "GlobalAlloc", 1, {"GlobalAlloc"}, false, 0, true},
+        FailureCase{"TextLock",
+                    "GlobalLock",
+                    1,
+                    {"GlobalAlloc", "GlobalLock", "GlobalFree"},
+                    false,
+                    0,
                     true},
-        FailureCase{"EmptyClipboard",
-                    {"GlobalAlloc", "GlobalLock", "GlobalUnlock", "OpenClipboard", "EmptyClipboard",
-                     "CloseClipboard", "GlobalFree"},
+        FailureCase{"LocaleAlloc", "GlobalAlloc", 2,
+                    Then(kTextBlockMade, {"GlobalAlloc", "OpenClipboard", "EmptyClipboard",
+                                          "SetClipboardData", "CloseClipboard"}),
+                    true, kRussian, false},
+        FailureCase{
+            "LocaleLock", "GlobalLock", 2,
+            Then(kTextBlockMade, {"GlobalAlloc", "GlobalLock", "GlobalFree", "OpenClipboard",
+                                  "EmptyClipboard", "SetClipboardData", "CloseClipboard"}),
+            true, kRussian, false},
+        FailureCase{"Open", "OpenClipboard", 1,
+                    Then(kBothBlocksMade, {"OpenClipboard", "GlobalFree", "GlobalFree"}), false, 0,
                     true},
+        FailureCase{"Empty", "EmptyClipboard", 1,
+                    Then(kBothBlocksMade, {"OpenClipboard", "EmptyClipboard", "CloseClipboard",
+                                           "GlobalFree", "GlobalFree"}),
+                    false, 0, true},
         // A refused hand-over leaves the clipboard emptied: the old text is not put back.
-        FailureCase{"SetClipboardData",
-                    {"GlobalAlloc", "GlobalLock", "GlobalUnlock", "OpenClipboard", "EmptyClipboard",
-                     "SetClipboardData", "CloseClipboard", "GlobalFree"},
-                    false}),
-    [](const ::testing::TestParamInfo<FailureCase>& row) {
-      return std::string(row.param.failing_call);
-    });
+        FailureCase{"TextHandOver", "SetClipboardData", 1,
+                    Then(kBothBlocksMade, {"OpenClipboard", "EmptyClipboard", "SetClipboardData",
+                                           "CloseClipboard", "GlobalFree", "GlobalFree"}),
+                    false, 0, false},
+        FailureCase{"LocaleHandOver", "SetClipboardData", 2,
+                    Then(kBothBlocksMade, {"OpenClipboard", "EmptyClipboard", "SetClipboardData",
+                                           "SetClipboardData", "CloseClipboard", "GlobalFree"}),
+                    true, kRussian, false}),
+    RowName());
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -84,6 +85,35 @@ TEST_F(Standin, WritesAfterUnlockDoNotReachTheBlock) {
   GlobalUnlock(block);
   bytes[1] = 'b';
   EXPECT_EQ(standin::Blocks().front().contents, (std::vector<unsigned char>{'a', 0}));
+}
+
+// As Windows does on closing: CF_TEXT without a label gets the input language's, never a
+// label of its own replaced.
+TEST_F(Standin, CloseLabelsOnlyUnlabelledTextWithInputLanguage) {
+  standin::SetInputLanguage(0x0419);
+  OpenClipboard(nullptr);
+  SetClipboardData(CF_TEXT, GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1));
+  CloseClipboard();
+  EXPECT_EQ(standin::ClipboardFormats().at(CF_LOCALE), standin::LocaleBytes(0x0419));
+
+  HGLOBAL label = GlobalAlloc(GMEM_MOVEABLE, sizeof(LCID));
+  const LCID german = 0x0407;
+  std::memcpy(GlobalLock(label), &german, sizeof german);
+  GlobalUnlock(label);
+  OpenClipboard(nullptr);
+  EmptyClipboard();
+  SetClipboardData(CF_LOCALE, label);
+  SetClipboardData(CF_TEXT, GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1));
+  CloseClipboard();
+  EXPECT_EQ(standin::ClipboardFormats().at(CF_LOCALE), standin::LocaleBytes(0x0407));
+  EXPECT_THAT(standin::Misuses(), IsEmpty());
+}
+
+TEST_F(Standin, FailsOnlyTheNthCallWhenAsked) {
+  standin::FailCall("GlobalAlloc", 2);
+  EXPECT_NE(GlobalAlloc(GMEM_MOVEABLE, 1), nullptr);
+  EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 1), nullptr);
+  EXPECT_NE(GlobalAlloc(GMEM_MOVEABLE, 1), nullptr);
 }
 
 }  // namespace

@@ -134,15 +134,17 @@ ClipboardData ReadFormat(UINT format) {
   return data;
 }
 
-// CF_TEXT's text: the bytes up to the first zero byte, which must be inside the block.
-std::string ReadText() {
-  const ClipboardData data = ReadFormat(CF_TEXT);
-  EXPECT_TRUE(data.present) << "no CF_TEXT on the clipboard";
+// A narrow text format's text: the bytes up to the first zero byte, which must be in the block.
+std::string ReadTextFormat(UINT format) {
+  const ClipboardData data = ReadFormat(format);
+  EXPECT_TRUE(data.present) << "no clipboard format " << format;
   const std::string bytes(data.bytes.begin(), data.bytes.end());
   const size_t end = bytes.find('\0');
   EXPECT_NE(end, std::string::npos) << "CF_TEXT without its zero byte";
   return bytes.substr(0, end);
 }
+
+std::string ReadText() { return ReadTextFormat(CF_TEXT); }
 
 std::wstring ReadUnicodeText() {
   const ClipboardData data = ReadFormat(CF_UNICODETEXT);
@@ -177,6 +179,15 @@ std::wstring FromAnsiCodePage(const std::string& text) {
   MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                       wide.data(), length);
   return wide;
+}
+
+std::string ToCodePage(UINT code_page, const std::wstring& text) {
+  const int length = WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(code_page, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                      length, nullptr, nullptr);
+  return narrow;
 }
 
 struct ArgumentCase {
@@ -216,16 +227,41 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"EscapedQuotes", "\"say \\\"hi\\\"\"", "say \"hi\""}),
     RowName());
 
-TEST_F(EndToEnd, HighBitBytesArriveUnchangedAndConvertForUnicodeReaders) {
-  // Letters of the Western European ANSI code page; another code page may lack some of them.
-  const std::string text = "caf\xE9 \xA3 5 \xE0 l'\xE9t\xE9 \xD7";
-  const std::wstring wide = FromAnsiCodePage(text);
-  if (wide.empty()) {
-    GTEST_SKIP() << "these bytes are not text in ANSI code page " << GetACP();
+// High-bit letters of the ANSI code pages the suite runs under, and the characters they are.
+struct CodePageLetters {
+  UINT code_page;
+  const char* bytes;
+  const wchar_t* text;
+};
+const CodePageLetters kLetters[] = {
+    {1252, "caf\xE9 \xE0 l'\xE9t\xE9 \xC4\xD6\xDC\xDF \xA3",
+     L"caf\u00E9 \u00E0 l'\u00E9t\u00E9 \u00C4\u00D6\u00DC\u00DF \u00A3"},
+    {1251, "\xE6\xF3\xEA \xB8\xC6 \xDF", L"\u0436\u0443\u043A \u0451\u0416 \u042F"},
+};
+
+// Readers of every text format get the same characters, whatever the input language: the text
+// is labelled with the locale whose ANSI code page its bytes are in.
+TEST_F(EndToEnd, HighBitLettersReachEveryTextReaderAsTheAnsiCodePageReadsThem) {
+  const CodePageLetters* letters = nullptr;
+  for (const CodePageLetters& row : kLetters) {
+    if (row.code_page == GetACP()) {
+      letters = &row;
+    }
   }
-  ExpectQuietSuccess(RunQuillory("\"" + text + "\""));
-  EXPECT_EQ(ReadText(), text);
-  EXPECT_EQ(ReadUnicodeText(), wide);
+  if (letters == nullptr) {
+    GTEST_SKIP() << "no letters listed for ANSI code page " << GetACP();
+  }
+  ExpectQuietSuccess(RunQuillory("\"" + std::string(letters->bytes) + "\""));
+
+  EXPECT_EQ(ReadText(), letters->bytes);
+  EXPECT_EQ(ReadUnicodeText(), letters->text);
+  EXPECT_EQ(ReadTextFormat(CF_OEMTEXT), ToCodePage(CP_OEMCP, letters->text));
+  const ClipboardData locale = ReadFormat(CF_LOCALE);
+  ASSERT_TRUE(locale.present) << "no CF_LOCALE on the clipboard";
+  ASSERT_GE(locale.bytes.size(), sizeof(LCID));
+  LCID clipboard_locale = 0;
+  memcpy(&clipboard_locale, locale.bytes.data(), sizeof clipboard_locale);
+  EXPECT_EQ(clipboard_locale, GetSystemDefaultLCID());
 }
 
 TEST_F(EndToEnd, WildcardArrivesAsTyped) {
@@ -334,20 +370,44 @@ TEST(Release, ExeCarriesItsVersion) {
   EXPECT_FALSE(VersionString(info, "FileDescription").empty());
 }
 
+// The locale setting ctest asked for, so that a suite meant to run with a mismatched input
+// language cannot pass quietly in the default one. 0: not asked.
+UINT expected_ansi_code_page = 0;
+LANGID expected_input_language = 0;
+
+TEST(Setting, IsTheOneAskedFor) {
+  if (expected_ansi_code_page == 0 && expected_input_language == 0) {
+    GTEST_SKIP() << "no setting asked for";
+  }
+  EXPECT_EQ(GetACP(), expected_ansi_code_page);
+  EXPECT_EQ(LOWORD(reinterpret_cast<UINT_PTR>(GetKeyboardLayout(0))), expected_input_language);
+}
+
 }  // namespace
 
-// Usage: end_to_end_tests [gtest options] [path to the quillory.exe under test]
+// Usage: end_to_end_tests [gtest options] [--ansi-code-page=N] [--input-language=hex LANGID]
+//                         [path to the quillory.exe under test]
 int main(int argc, char** argv) {
   // A crash fails the test rather than waiting on a dialog.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   ::testing::InitGoogleTest(&argc, argv);
   quillory_path = DirectoryOfThisProgram() + "quillory.exe";
-  if (argc > 1) {
-    char full_path[MAX_PATH];
-    if (GetFullPathNameA(argv[1], MAX_PATH, full_path, nullptr) == 0) {
-      return 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const std::string code_page = "--ansi-code-page=";
+    const std::string input_language = "--input-language=";
+    if (option.rfind(code_page, 0) == 0) {
+      expected_ansi_code_page = static_cast<UINT>(std::stoul(option.substr(code_page.size())));
+    } else if (option.rfind(input_language, 0) == 0) {
+      expected_input_language =
+          static_cast<LANGID>(std::stoul(option.substr(input_language.size()), nullptr, 16));
+    } else {
+      char full_path[MAX_PATH];
+      if (GetFullPathNameA(argv[i], MAX_PATH, full_path, nullptr) == 0) {
+        return 1;
+      }
+      quillory_path = full_path;
     }
-    quillory_path = full_path;
   }
   return RUN_ALL_TESTS();
 }

@@ -1,9 +1,11 @@
 // Shows what a pasting program receives: the clipboard's CF_TEXT bytes and size (bytes outside
-// printable ASCII as \xNN, since their meaning depends on the code page), and its CF_UNICODETEXT
-// as UTF-8 so that a Linux terminal shows it right.
+// printable ASCII as \xNN, since their meaning depends on the code page), the locale that labels
+// them, whose ANSI code page Windows reads them in, and its CF_UNICODETEXT as UTF-8 so that a
+// Linux terminal shows it right.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -43,6 +45,17 @@ void ShowText(const void* data) {
               Escaped(text).c_str());
 }
 
+void ShowLocale(const void* data) {
+  LCID locale = 0;
+  std::memcpy(&locale, data, sizeof locale);
+  wchar_t name[LOCALE_NAME_MAX_LENGTH] = L"?";
+  LCIDToLocaleName(locale, name, LOCALE_NAME_MAX_LENGTH, 0);
+  char code_page[8] = "?";
+  GetLocaleInfoA(locale, LOCALE_IDEFAULTANSICODEPAGE, code_page, sizeof code_page);
+  std::printf("CF_LOCALE: 0x%04lX (%ls, ANSI code page %s)\n", static_cast<unsigned long>(locale),
+              name, code_page);
+}
+
 void ShowUnicodeText(const void* data) {
   const auto* text = static_cast<const wchar_t*>(data);
   const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -59,6 +72,7 @@ int main() {
     return 1;
   }
   ShowFormat(CF_TEXT, "CF_TEXT", ShowText);
+  ShowFormat(CF_LOCALE, "CF_LOCALE", ShowLocale);
   ShowFormat(CF_UNICODETEXT, "CF_UNICODETEXT", ShowUnicodeText);
   CloseClipboard();
   return 0;
