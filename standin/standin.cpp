@@ -85,7 +85,7 @@ void PutOnClipboard(UINT format, const std::vector<unsigned char>& data) {
 void FailCall(const std::string& name, int nth) {
   static const std::set<std::string> kCanFail = {"GlobalAlloc", "GlobalLock", "OpenClipboard",
                                                  "EmptyClipboard", "SetClipboardData"};
-  if (kCanFail.count(name) == 0) {
+  if (!kCanFail.contains(name)) {
     std::fprintf(stderr, "standin::FailCall: unknown call %s\n", name.c_str());
     std::abort();
   }
@@ -226,7 +226,7 @@ BOOL CloseClipboard() {
   }
   State().clipboard_open = false;
   auto& formats = State().clipboard_formats;
-  if (formats.count(CF_TEXT) != 0 && formats.count(CF_LOCALE) == 0) {
+  if (formats.contains(CF_TEXT) && !formats.contains(CF_LOCALE)) {
     formats[CF_LOCALE] = LocaleBytes(State().input_language);
   }
   return 1;

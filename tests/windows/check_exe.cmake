@@ -1,11 +1,34 @@
 cmake_minimum_required(VERSION 3.25)
-# Checks the built exe: PE32 for i386, importing only DLLs a stock Windows has, within its size.
-# cmake -DOBJDUMP=... -DEXE=... -DMAX_BYTES=... -P check_exe.cmake
+# Checks the built exe: PE32 for i386, within its size budget and its ratio to the plain C
+# reference, marked for Windows XP, and importing only functions that Windows XP SP3 has.
+# cmake -DOBJDUMP=... -DEXE=... -DMAX_BYTES=... -DREFERENCE=... -DMAX_RATIO_PERCENT=...
+#       -P check_exe.cmake
+
+# What XP SP3 exports, for the functions a mingw-w64 exe of this kind can import. KERNEL32 and
+# USER32: each function's "Minimum supported client" in Microsoft's Win32 API reference
+# (learn.microsoft.com) is Windows 2000 Professional or Windows XP. msvcrt: Microsoft documents
+# the C runtime per Visual C++ release, not per Windows; these are all in the Visual C++ 6.0 run-
+# time library reference, whose msvcrt.dll every Windows from 2000 on ships, and the start-up
+# entries (__getmainargs, __p__acmdln, ...) in its "CRT global variables" pages.
+set(xp_kernel32
+    DeleteCriticalSection EnterCriticalSection ExitProcess FreeLibrary GetCurrentProcess
+    GetCurrentProcessId GetCurrentThreadId GetLastError GetModuleHandleA GetModuleHandleW
+    GetProcAddress GetStartupInfoA GetSystemDefaultLCID GetSystemTimeAsFileTime GetTickCount
+    GlobalAlloc GlobalFree GlobalLock GlobalUnlock InitializeCriticalSection
+    LeaveCriticalSection LoadLibraryA LoadLibraryW QueryPerformanceCounter
+    SetUnhandledExceptionFilter Sleep TerminateProcess TlsAlloc TlsFree TlsGetValue TlsSetValue
+    UnhandledExceptionFilter VirtualProtect VirtualQuery)
+set(xp_user32 CloseClipboard EmptyClipboard OpenClipboard SetClipboardData)
+set(xp_msvcrt
+    __dllonexit __getmainargs __initenv __lconv_init __p__acmdln __p__commode __p__environ
+    __p__fmode __set_app_type __setusermatherr _amsg_exit _cexit _errno _exit _fmode _initterm
+    _iob _lock _onexit _unlock abort atexit calloc exit fflush fprintf fputc fputs free fwrite
+    malloc memcpy memmove memset realloc signal strlen strncmp vfprintf)
+
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
 endif()
-
 if(NOT headers MATCHES "file format pei-i386")
   message(FATAL_ERROR "${EXE} is not a PE32 i386 image")
 endif()
@@ -13,17 +36,50 @@ if(NOT headers MATCHES "Magic[ \t]+010b")
   message(FATAL_ERROR "${EXE} has no PE32 optional header")
 endif()
 
-set(system_dlls KERNEL32.DLL USER32.DLL MSVCRT.DLL)
-string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
-list(TRANSFORM imports REPLACE "DLL Name: " "")
-foreach(dll IN LISTS imports)
-  string(TOUPPER "${dll}" dll_upper)
-  if(NOT dll_upper IN_LIST system_dlls)
-    message(FATAL_ERROR "${EXE} imports ${dll}, which a stock Windows lacks")
+# XP is Windows 5.1: a loader refuses an image that asks for a later version.
+foreach(field OSystem Subsystem)
+  string(REGEX MATCH "Major${field}Version[ \t]+([0-9]+)" _ "${headers}")
+  set(major ${CMAKE_MATCH_1})
+  string(REGEX MATCH "Minor${field}Version[ \t]+([0-9]+)" _ "${headers}")
+  set(minor ${CMAKE_MATCH_1})
+  if("${major}.${minor}" VERSION_GREATER 5.1)
+    message(FATAL_ERROR "${EXE} needs ${field} version ${major}.${minor}, above XP's 5.1")
   endif()
 endforeach()
+
+# objdump lists each DLL's imports under its "DLL Name:" line, one "<address> <hint> <name>" each.
+string(REGEX REPLACE "\r?\n" ";" lines "${headers}")
+set(dll "")
+set(imports "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "DLL Name: (.+)$")
+    string(TOUPPER "${CMAKE_MATCH_1}" dll)
+    list(APPEND imports ${dll})
+    if(NOT dll MATCHES "^(KERNEL32|USER32|MSVCRT)\\.DLL$")
+      message(FATAL_ERROR "${EXE} imports ${CMAKE_MATCH_1}, which a stock Windows lacks")
+    endif()
+    string(REGEX REPLACE "\\.DLL$" "" dll "${dll}")
+    string(TOLOWER "${dll}" dll)
+  elseif(dll AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+ +([A-Za-z_][A-Za-z0-9_]*)$")
+    if(NOT CMAKE_MATCH_1 IN_LIST xp_${dll})
+      message(FATAL_ERROR "${EXE} imports ${CMAKE_MATCH_1} from ${dll}, not listed as on XP SP3")
+    endif()
+  elseif(line MATCHES "^$")
+    set(dll "")
+  endif()
+endforeach()
+if(NOT imports)
+  message(FATAL_ERROR "no import table found in ${EXE}")
+endif()
+
 file(SIZE ${EXE} size)
 if(size GREATER MAX_BYTES)
   message(FATAL_ERROR "${EXE} is ${size} bytes, over its budget of ${MAX_BYTES}")
 endif()
-message(STATUS "${EXE}: PE32 i386, ${size} bytes, imports ${imports}")
+file(SIZE ${REFERENCE} reference_size)
+math(EXPR limit "${reference_size} * ${MAX_RATIO_PERCENT} / 100")
+if(size GREATER limit)
+  message(FATAL_ERROR "${EXE} is ${size} bytes, over ${MAX_RATIO_PERCENT}% of the plain C "
+                      "reference's ${reference_size}")
+endif()
+message(STATUS "${EXE}: PE32 i386, ${size} bytes (reference ${reference_size}), imports ${imports}")
