@@ -2,6 +2,7 @@
 
 #include <string>
 
-// Puts text on the system clipboard as CF_TEXT, replacing whatever it held. Fails silently:
-// when memory is short or another program holds the clipboard, the clipboard is left as it was.
+// Puts text on the system clipboard as CF_TEXT, labelled with the system locale (CF_LOCALE),
+// replacing whatever it held. Fails silently: when memory is short or another program holds
+// the clipboard, the clipboard is left as it was.
 void CopyTextToClipboard(const std::string& text);

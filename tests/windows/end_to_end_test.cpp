@@ -140,7 +140,7 @@ std::string ReadTextFormat(UINT format) {
   EXPECT_TRUE(data.present) << "no clipboard format " << format;
   const std::string bytes(data.bytes.begin(), data.bytes.end());
   const size_t end = bytes.find('\0');
-  EXPECT_NE(end, std::string::npos) << "CF_TEXT without its zero byte";
+  EXPECT_NE(end, std::string::npos) << "clipboard format " << format << " without its zero byte";
   return bytes.substr(0, end);
 }
 
