@@ -379,6 +379,7 @@ TEST(Setting, IsTheOneAskedFor) {
   if (expected_ansi_code_page == 0 && expected_input_language == 0) {
     GTEST_SKIP() << "no setting asked for";
   }
+  // Under Wine a missing Linux locale falls back to the default one (tools/setup makes them).
   EXPECT_EQ(GetACP(), expected_ansi_code_page);
   EXPECT_EQ(LOWORD(reinterpret_cast<UINT_PTR>(GetKeyboardLayout(0))), expected_input_language);
 }
