@@ -1,6 +1,7 @@
 // In-memory clipboard and global memory that keep the platform's rules, for the host build.
 #include "standin/standin.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -15,7 +16,6 @@ struct Platform {
   std::vector<std::vector<unsigned char>> moved_out_storage;
   bool clipboard_open = false;
   std::map<UINT, std::vector<unsigned char>> clipboard_formats;
-  std::map<std::string, int> call_counts;
   std::map<std::string, int> failing_calls;  // name: the nth call fails, or every one for 0
   LCID system_locale = 0x0409;               // English (United States)
   LCID input_language = 0x0409;
@@ -29,7 +29,7 @@ Platform& State() {
 // Records the call and tells whether a test has made it fail.
 bool Enter(const char* name) {
   State().calls.emplace_back(name);
-  const int nth = ++State().call_counts[name];
+  const auto nth = std::count(State().calls.begin(), State().calls.end(), name);
   const auto failing = State().failing_calls.find(name);
   return failing != State().failing_calls.end() && (failing->second == 0 || failing->second == nth);
 }
