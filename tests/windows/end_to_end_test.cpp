@@ -367,6 +367,7 @@ TEST(Release, ExeCarriesItsVersion) {
   EXPECT_EQ(VersionString(info, "ProductVersion"), QUILLORY_VERSION);
   EXPECT_EQ(VersionString(info, "ProductName"), "Quillory");
   EXPECT_EQ(VersionString(info, "OriginalFilename"), "quillory.exe");
+  EXPECT_EQ(VersionString(info, "LegalCopyright"), QUILLORY_COPYRIGHT);
   EXPECT_FALSE(VersionString(info, "FileDescription").empty());
 }
 

@@ -1,10 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
-# Makes the release archive with CPack and unpacks it, checking what it holds.
-# cmake -DCPACK=... -DCPACK_CONFIG=... -DOUT=... -DEXE=... -DZIP_NAME=... -P unpack_archive.cmake
+# Makes the release archive with CPack and unpacks it, checking all it holds and its checksums.
+# cmake -DCPACK=... -DCPACK_CONFIG=... -DOUT=... -DEXE=... -DZIP_NAME=... -DSOURCE=...
+#       -DPACKAGES=<the toolchain's Debian packages> -P unpack_archive.cmake
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} --config ${CPACK_CONFIG} -B ${OUT}/release
                 RESULT_VARIABLE failed OUTPUT_QUIET)
-if(failed)
+if(NOT failed EQUAL 0)
   message(FATAL_ERROR "cpack failed")
 endif()
 set(zip ${OUT}/release/${ZIP_NAME})
@@ -12,24 +13,58 @@ if(NOT EXISTS ${zip})
   message(FATAL_ERROR "no ${ZIP_NAME}")
 endif()
 
-file(READ ${OUT}/release/quillory.exe.sha256 recorded)
+# Both checksum files in the form `sha256sum -c` reads.
+file(SHA256 ${zip} zip_hash)
+file(READ ${zip}.sha256 recorded)
+if(NOT recorded STREQUAL "${zip_hash}  ${ZIP_NAME}\n")
+  message(FATAL_ERROR "${ZIP_NAME}.sha256 does not match the archive: ${recorded}")
+endif()
 file(SHA256 ${EXE} built_hash)
+file(READ ${OUT}/release/quillory.exe.sha256 recorded)
 if(NOT recorded STREQUAL "${built_hash}  quillory.exe\n")
   message(FATAL_ERROR "quillory.exe.sha256 does not match the built exe: ${recorded}")
 endif()
 
-file(MAKE_DIRECTORY ${OUT}/unpacked)
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${OUT}/unpacked
+set(unpacked ${OUT}/unpacked)
+file(MAKE_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${unpacked}
                 RESULT_VARIABLE failed)
-if(failed)
+if(NOT failed EQUAL 0)
   message(FATAL_ERROR "could not unpack ${zip}")
 endif()
-file(GLOB_RECURSE contents RELATIVE ${OUT}/unpacked ${OUT}/unpacked/*)
+file(GLOB_RECURSE contents RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT contents)
-if(NOT contents STREQUAL "README.md;quillory.exe")
-  message(FATAL_ERROR "${ZIP_NAME} holds ${contents}, not README.md and quillory.exe")
+if(NOT contents STREQUAL "BUILD-INFO.txt;LICENSE;README.md;quillory.exe")
+  message(FATAL_ERROR "${ZIP_NAME} holds ${contents}, not BUILD-INFO.txt, LICENSE, README.md "
+                      "and quillory.exe")
 endif()
-file(SHA256 ${OUT}/unpacked/quillory.exe unpacked_hash)
+file(SHA256 ${unpacked}/quillory.exe unpacked_hash)
 if(NOT unpacked_hash STREQUAL built_hash)
   message(FATAL_ERROR "the archive's quillory.exe differs from the built one")
 endif()
+foreach(document README.md LICENSE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${unpacked}/${document}
+                          ${SOURCE}/${document} RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "the archive's ${document} differs from the project's")
+  endif()
+endforeach()
+
+# The build info names the exe and the toolchain as installed here, version for version.
+file(READ ${unpacked}/BUILD-INFO.txt build_info)
+if(NOT build_info MATCHES "quillory.exe SHA-256: ${built_hash}\n")
+  message(FATAL_ERROR "BUILD-INFO.txt does not give the exe's SHA-256:\n${build_info}")
+endif()
+if(NOT build_info MATCHES "Source commit: [^\n]+\n")
+  message(FATAL_ERROR "BUILD-INFO.txt names no source commit:\n${build_info}")
+endif()
+foreach(package IN LISTS PACKAGES)
+  execute_process(COMMAND dpkg-query --show "--showformat=\${Version}" ${package}
+                  OUTPUT_VARIABLE version COMMAND_ERROR_IS_FATAL ANY)
+  string(FIND "${build_info}" "\n  ${package} ${version}\n" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "BUILD-INFO.txt does not name ${package} ${version}, as installed:\n"
+                        "${build_info}")
+  endif()
+endforeach()
+message(STATUS "${ZIP_NAME}: ${contents}\n${build_info}")

@@ -1,0 +1,62 @@
+# Tests a release on Windows as a user gets it: checks the archive's and the exe's SHA-256 with
+# Windows' own Get-FileHash, unpacks the archive with Expand-Archive, then runs the end-to-end
+# suite and the out-of-memory probe, built with the exe by the same toolchain, against the
+# unpacked exe. Ends with status 1 at the first failure; GoogleTest's XML report goes to -Reports.
+#   pwsh test_release.ps1 -Release <folder with the zip and both .sha256 files>
+#                         -Tests <folder with the test programs> -Work <empty folder> -Reports <folder>
+param(
+  [Parameter(Mandatory)] [string] $Release,
+  [Parameter(Mandatory)] [string] $Tests,
+  [Parameter(Mandatory)] [string] $Work,
+  [Parameter(Mandatory)] [string] $Reports
+)
+Set-StrictMode -Version Latest
+$ErrorActionPreference = 'Stop'
+
+# A checksum file holds "<SHA-256>  <file name>", as sha256sum writes it.
+function Get-RecordedHash([string] $ChecksumFile) {
+  return (Get-Content -LiteralPath $ChecksumFile -TotalCount 1).Split(' ')[0]
+}
+
+function Assert-Hash([string] $File, [string] $Expected, [string] $Source) {
+  $actual = (Get-FileHash -LiteralPath $File -Algorithm SHA256).Hash
+  # PowerShell compares strings without regard to case: Get-FileHash writes upper case.
+  if ($actual -ne $Expected) {
+    throw "$File has SHA-256 $actual, not $Expected as $Source says"
+  }
+  Write-Host "${File}: SHA-256 $actual, as $Source says"
+}
+
+$zips = @(Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip')
+if ($zips.Count -ne 1) {
+  throw "$Release holds $($zips.Count) release archives, not one"
+}
+$zip = $zips[0].FullName
+Assert-Hash $zip (Get-RecordedHash "$zip.sha256") "$zip.sha256"
+
+$unpacked = Join-Path $Work 'unpacked'
+Expand-Archive -LiteralPath $zip -DestinationPath $unpacked
+$exe = Join-Path $unpacked 'quillory.exe'
+$exeChecksum = Join-Path $Release 'quillory.exe.sha256'
+Assert-Hash $exe (Get-RecordedHash $exeChecksum) $exeChecksum
+$buildInfo = Get-Content -LiteralPath (Join-Path $unpacked 'BUILD-INFO.txt') -Raw
+if ($buildInfo -notmatch 'quillory\.exe SHA-256: ([0-9a-f]{64})') {
+  throw "BUILD-INFO.txt gives no SHA-256 for quillory.exe"
+}
+Assert-Hash $exe $Matches[1] 'BUILD-INFO.txt'
+
+New-Item -ItemType Directory -Force -Path $Reports | Out-Null
+& (Join-Path $Tests 'end_to_end_tests.exe') --gtest_color=no `
+  "--gtest_output=xml:$(Join-Path $Reports 'end_to_end.xml')" $exe
+if ($LASTEXITCODE -ne 0) {
+  throw "the end-to-end suite failed against $exe (status $LASTEXITCODE)"
+}
+
+# Memory too short to copy the argument: status 0 and no output at all.
+foreach ($shortage in 'allocation', 'length') {
+  $output = & (Join-Path $Tests 'out_of_memory_probe.exe') $shortage 2>&1 | Out-String
+  if ($LASTEXITCODE -ne 0 -or $output.Length -ne 0) {
+    throw "out_of_memory_probe $shortage ended with status $LASTEXITCODE and output '$output'"
+  }
+  Write-Host "out_of_memory_probe ${shortage}: status 0, no output"
+}
