@@ -18,10 +18,13 @@ void operator delete(void* memory) noexcept { std::free(memory); }
 
 void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
 
-// libstdc++ calls these where it would throw; with exceptions off they must not return.
-namespace std {  // NOLINT(cert-dcl58-cpp): the runtime's own hooks, replaced at link time
+// libstdc++ calls these where it would throw; with exceptions off they must not return. They
+// are the runtime's own names, replaced at link time.
+// NOLINTBEGIN(bugprone-reserved-identifier)
+namespace std {
 void __throw_bad_alloc() { std::_Exit(0); }
 void __throw_length_error(const char* /*what*/) { std::_Exit(0); }
 void __throw_logic_error(const char* /*what*/) { std::_Exit(0); }
 void __throw_out_of_range_fmt(const char* /*what*/, ...) { std::_Exit(0); }
 }  // namespace std
+// NOLINTEND(bugprone-reserved-identifier)

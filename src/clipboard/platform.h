@@ -1,5 +1,6 @@
 // The one place that knows which platform the program is built for. On Windows it is the real
-// Win32 API; elsewhere it declares the in-memory stand-in (see standin/) under the same names.
+// Win32 API; elsewhere it declares the in-memory stand-in (see tests/standin/) under the same
+// names.
 #pragma once
 
 #ifdef _WIN32

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "row_name.h"
@@ -51,7 +52,7 @@ ProcessResult RunQuillory(const std::string& arguments, Output output_kind = Out
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   ProcessResult run;
-  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+  if (CreatePipe(&read_end, &write_end, &inheritable, 0) == 0) {
     return run;
   }
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
@@ -68,21 +69,32 @@ ProcessResult RunQuillory(const std::string& arguments, Output output_kind = Out
   startup.hStdError = INVALID_HANDLE_VALUE;
   PROCESS_INFORMATION process = {};
   std::string command_line = CommandLine(arguments);
-  run.started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                               CREATE_NO_WINDOW, nullptr, working_directory, &startup, &process);
+  run.started =
+      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                     nullptr, working_directory, &startup, &process) != 0;
   CloseHandle(write_end);
   if (run.started) {
+    // Read on a thread of its own, so that a child that hangs with its output open fails its
+    // test after the timeout instead of hanging the suite.
+    std::thread reader;
     if (read_end != nullptr) {
-      char chunk[512];
-      DWORD got = 0;
-      while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-        run.output.append(chunk, got);
-      }
+      reader = std::thread([read_end, &run] {
+        char chunk[512];
+        DWORD got = 0;
+        while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) {
+          run.output.append(chunk, got);
+        }
+      });
     }
     run.ended = WaitForSingleObject(process.hProcess, kRunTimeoutMs) == WAIT_OBJECT_0;
-    GetExitCodeProcess(process.hProcess, &run.exit_code);
     if (!run.ended) {
       TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, kRunTimeoutMs);
+    }
+    GetExitCodeProcess(process.hProcess, &run.exit_code);
+    // The child has ended, and with it the pipe's last write end: the reader meets its end.
+    if (reader.joinable()) {
+      reader.join();
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -102,7 +114,7 @@ void ExpectQuietSuccess(const ProcessResult& run) {
 // Another program may briefly hold the clipboard; a reader waits for it as pasting programs do.
 bool OpenClipboardPatiently() {
   for (int attempt = 0; attempt < 50; ++attempt) {
-    if (OpenClipboard(nullptr)) {
+    if (OpenClipboard(nullptr) != 0) {
       return true;
     }
     Sleep(20);
@@ -340,12 +352,12 @@ TEST_F(EndToEnd, ClipboardHeldByAnotherProgramIsLeftAlone) {
 std::string VersionString(const std::vector<char>& info, const char* name) {
   char* value = nullptr;
   UINT length = 0;
-  const std::string path = std::string("\\StringFileInfo\\040904B0\\") + name;
-  if (!VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) ||
+  const std::string path = std::string(R"(\StringFileInfo\040904B0\)") + name;
+  if (VerQueryValueA(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length) == 0 ||
       length == 0) {
     return "";
   }
-  return std::string(value, length - 1);
+  return {value, length - 1};
 }
 
 // What the exe's Properties dialog shows.

@@ -40,8 +40,8 @@ void ShowFormat(UINT format, const char* name, Show show) {
 
 void ShowText(const void* data) {
   const auto* text = static_cast<const char*>(data);
-  std::printf("CF_TEXT (%lu bytes with the zero byte): %s\n",
-              static_cast<unsigned long>(std::char_traits<char>::length(text) + 1),
+  const size_t size = std::char_traits<char>::length(text) + 1;
+  std::printf("CF_TEXT (%lu bytes with the zero byte): %s\n", static_cast<unsigned long>(size),
               Escaped(text).c_str());
 }
 
@@ -67,7 +67,7 @@ void ShowUnicodeText(const void* data) {
 }  // namespace
 
 int main() {
-  if (!OpenClipboard(nullptr)) {
+  if (OpenClipboard(nullptr) == 0) {
     std::puts("The clipboard is held by another program.");
     return 1;
   }
