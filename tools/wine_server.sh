@@ -11,6 +11,7 @@ set -euo pipefail
 
 ensure_prefix() {
   [ -f "$WINEPREFIX/.set-up" ] && return
+  echo "Setting up the Wine prefix $WINEPREFIX (several seconds)"
   mkdir -p "$WINEPREFIX"
   # Setting a new prefix up goes on in the background after wineboot returns: wait until that
   # server has finished and gone.

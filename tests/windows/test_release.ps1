@@ -27,7 +27,7 @@ function Assert-Hash([string] $File, [string] $Expected, [string] $Source) {
   Write-Host "${File}: SHA-256 $actual, as $Source says"
 }
 
-$zips = @(Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip')
+$zips = @(Get-ChildItem -LiteralPath $Release | Where-Object Name -Like 'Quillory-*-win32.zip')
 if ($zips.Count -ne 1) {
   throw "$Release holds $($zips.Count) release archives, not one"
 }
@@ -40,7 +40,7 @@ $exe = Join-Path $unpacked 'quillory.exe'
 $exeChecksum = Join-Path $Release 'quillory.exe.sha256'
 Assert-Hash $exe (Get-RecordedHash $exeChecksum) $exeChecksum
 $buildInfo = Get-Content -LiteralPath (Join-Path $unpacked 'BUILD-INFO.txt') -Raw
-if ($buildInfo -notmatch 'quillory\.exe SHA-256: ([0-9a-f]{64})') {
+if (-not ($buildInfo -match 'quillory\.exe SHA-256: ([0-9a-f]{64})')) {
   throw "BUILD-INFO.txt gives no SHA-256 for quillory.exe"
 }
 Assert-Hash $exe $Matches[1] 'BUILD-INFO.txt'
