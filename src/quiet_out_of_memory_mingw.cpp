@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+// Each replaces the runtime's own definition at link time, so each must be external.
+// NOLINTBEGIN(misc-use-internal-linkage)
 void* operator new(std::size_t size) {
   void* memory = std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) {
@@ -28,3 +30,4 @@ void __throw_logic_error(const char* /*what*/) { std::_Exit(0); }
 void __throw_out_of_range_fmt(const char* /*what*/, ...) { std::_Exit(0); }
 }  // namespace std
 // NOLINTEND(bugprone-reserved-identifier)
+// NOLINTEND(misc-use-internal-linkage)

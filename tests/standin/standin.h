@@ -2,6 +2,7 @@
 // block, and switches that make one call fail as the platform would.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace standin {
 
-enum class Fate { kLive, kFreed, kOwnedByClipboard };
+enum class Fate : std::uint8_t { kLive, kFreed, kOwnedByClipboard };
 
 struct Block {
   HGLOBAL handle = nullptr;

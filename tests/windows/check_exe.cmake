@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks the built exe: PE32 for i386, within its size budget and its ratio to the plain C
 # reference, marked for Windows XP, and importing only functions that Windows XP SP3 has.
-# cmake -DOBJDUMP=... -DEXE=... -DMAX_BYTES=... -DREFERENCE=... -DMAX_RATIO_PERCENT=...
+# cmake -DREADOBJ=<llvm-readobj> -DEXE=... -DMAX_BYTES=... -DREFERENCE=... -DMAX_RATIO_PERCENT=...
 #       -P check_exe.cmake
 
 # What XP SP3 exports, for the functions a mingw-w64 exe of this kind can import. KERNEL32 and
@@ -25,35 +25,43 @@ set(xp_msvcrt
     _iob _lock _onexit _unlock abort atexit calloc exit fflush fprintf fputc fputs free fwrite
     malloc memcpy memmove memset realloc signal strlen strncmp vfprintf)
 
-execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+# llvm-readobj prints the PE headers and the import table as structured fields, in a form that
+# stays the same from one LLVM release to the next.
+execute_process(COMMAND ${READOBJ} --file-headers --coff-imports ${EXE}
+                OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
+  message(FATAL_ERROR "${READOBJ} could not read ${EXE}")
 endif()
-if(NOT headers MATCHES "file format pei-i386")
+if(NOT headers MATCHES "Format: COFF-i386" OR NOT headers MATCHES "Machine: IMAGE_FILE_MACHINE_I386")
   message(FATAL_ERROR "${EXE} is not a PE32 i386 image")
 endif()
-if(NOT headers MATCHES "Magic[ \t]+010b")
+if(NOT headers MATCHES "Magic: 0x10B")
   message(FATAL_ERROR "${EXE} has no PE32 optional header")
 endif()
 
 # XP is Windows 5.1: a loader refuses an image that asks for a later version.
-foreach(field OSystem Subsystem)
-  string(REGEX MATCH "Major${field}Version[ \t]+([0-9]+)" _ "${headers}")
+foreach(field OperatingSystem Subsystem)
+  string(REGEX MATCH "Major${field}Version: ([0-9]+)" _ "${headers}")
   set(major ${CMAKE_MATCH_1})
-  string(REGEX MATCH "Minor${field}Version[ \t]+([0-9]+)" _ "${headers}")
+  string(REGEX MATCH "Minor${field}Version: ([0-9]+)" _ "${headers}")
   set(minor ${CMAKE_MATCH_1})
   if("${major}.${minor}" VERSION_GREATER 5.1)
     message(FATAL_ERROR "${EXE} needs ${field} version ${major}.${minor}, above XP's 5.1")
   endif()
 endforeach()
 
-# objdump lists each DLL's imports under its "DLL Name:" line, one "<address> <hint> <name>" each.
-string(REGEX REPLACE "\r?\n" ";" lines "${headers}")
+# Each DLL's block: "Name: <dll>", then one "Symbol: <function> (<hint>)" per import.
+# Brackets would join list items in CMake: the import table has none, the headers do.
+string(REPLACE "[" "(" lines "${headers}")
+string(REPLACE "]" ")" lines "${lines}")
+string(REGEX REPLACE "\r?\n" ";" lines "${lines}")
 set(dll "")
 set(imports "")
 set(dlls "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "DLL Name: (.+)$")
+  if(line MATCHES "^Import {$")
+    set(dll "")
+  elseif(line MATCHES "^  Name: (.+)$" AND NOT dll)
     set(dll_name ${CMAKE_MATCH_1})
     list(APPEND imports ${dll_name})
     string(TOLOWER "${dll_name}" dll)
@@ -62,19 +70,20 @@ foreach(line IN LISTS lines)
     if(NOT DEFINED xp_${dll})
       message(FATAL_ERROR "${EXE} imports ${dll_name}, which a stock Windows lacks")
     endif()
-  elseif(dll AND line MATCHES "^\t[0-9a-f]+\t +[0-9]+ +([A-Za-z_][A-Za-z0-9_]*)$")
+  elseif(dll AND line MATCHES "^  Symbol: ([A-Za-z_][A-Za-z0-9_]*) \\([0-9]+\\)$")
     if(NOT CMAKE_MATCH_1 IN_LIST xp_${dll})
       message(FATAL_ERROR "${EXE} imports ${CMAKE_MATCH_1} from ${dll}, not listed as on XP SP3")
     endif()
     list(APPEND functions_from_${dll} ${CMAKE_MATCH_1})
-  elseif(line MATCHES "^$")
-    set(dll "")
+  elseif(dll AND line MATCHES "^  Symbol:")
+    # By ordinal, or in a form not read here: either way not checked against the list.
+    message(FATAL_ERROR "${EXE} has an import from ${dll} not read as a named function: ${line}")
   endif()
 endforeach()
 if(NOT imports)
   message(FATAL_ERROR "no import table found in ${EXE}")
 endif()
-# A DLL whose functions were not read would pass unchecked (an objdump with another layout).
+# A DLL whose functions were not read would pass unchecked.
 foreach(dll IN LISTS dlls)
   if(NOT functions_from_${dll})
     message(FATAL_ERROR "no function read of those ${EXE} imports from ${dll}")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -20,7 +21,7 @@ const wchar_t* const kOldText = L"old text from another program";
 std::string DirectoryOfThisProgram() {
   std::vector<char> path(MAX_PATH * 4);
   const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  std::string directory(path.data(), length);
+  const std::string directory(path.data(), length);
   return directory.substr(0, directory.find_last_of("\\/") + 1);
 }
 
@@ -44,7 +45,7 @@ struct ProcessResult {
   std::string output;
 };
 
-enum class Output { kPipe, kNone, kClosedPipe };
+enum class Output : std::uint8_t { kPipe, kNone, kClosedPipe };
 
 ProcessResult RunQuillory(const std::string& arguments, Output output_kind = Output::kPipe,
                           const char* working_directory = nullptr) {
@@ -246,9 +247,12 @@ struct CodePageLetters {
   const wchar_t* text;
 };
 const CodePageLetters kLetters[] = {
-    {1252, "caf\xE9 \xE0 l'\xE9t\xE9 \xC4\xD6\xDC\xDF \xA3",
-     L"caf\u00E9 \u00E0 l'\u00E9t\u00E9 \u00C4\u00D6\u00DC\u00DF \u00A3"},
-    {1251, "\xE6\xF3\xEA \xB8\xC6 \xDF", L"\u0436\u0443\u043A \u0451\u0416 \u042F"},
+    {.code_page = 1252,
+     .bytes = "caf\xE9 \xE0 l'\xE9t\xE9 \xC4\xD6\xDC\xDF \xA3",
+     .text = L"caf\u00E9 \u00E0 l'\u00E9t\u00E9 \u00C4\u00D6\u00DC\u00DF \u00A3"},
+    {.code_page = 1251,
+     .bytes = "\xE6\xF3\xEA \xB8\xC6 \xDF",
+     .text = L"\u0436\u0443\u043A \u0451\u0416 \u042F"},
 };
 
 // Readers of every text format get the same characters, whatever the input language: the text
@@ -300,7 +304,7 @@ TEST_F(EndToEnd, TextAtCommandLineLimitArrivesExactly) {
   const size_t length = 32766 - CommandLine("").size() - 1;
   std::string text;
   for (size_t i = 0; i < length; ++i) {
-    text += static_cast<char>('a' + i % 26);
+    text += static_cast<char>('a' + (i % 26));
   }
   ExpectQuietSuccess(RunQuillory(text));
   const std::string copied = ReadText();
@@ -410,9 +414,9 @@ int main(int argc, char** argv) {
     const std::string option = argv[i];
     const std::string code_page = "--ansi-code-page=";
     const std::string input_language = "--input-language=";
-    if (option.rfind(code_page, 0) == 0) {
+    if (option.starts_with(code_page)) {
       expected_ansi_code_page = static_cast<UINT>(std::stoul(option.substr(code_page.size())));
-    } else if (option.rfind(input_language, 0) == 0) {
+    } else if (option.starts_with(input_language)) {
       expected_input_language =
           static_cast<LANGID>(std::stoul(option.substr(input_language.size()), nullptr, 16));
     } else {
