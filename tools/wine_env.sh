@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run the Windows build under Wine, from the project folder: the
 # build tree's own 32-bit prefix, quiet, without offers to install Mono or Gecko.
 build=build/windows-x86

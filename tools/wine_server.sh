@@ -26,7 +26,7 @@ case "$1" in
     # Wine ends a session, and its clipboard, a few seconds after its last program: a program
     # that waits for input that comes at the end keeps it. Each call keeps its own, so the
     # session lasts until the last one's time is up, and then ends by itself.
-    (sleep "$2" </dev/null 2>/dev/null | setsid wine cmd /c pause >/dev/null 2>&1 &)
+    (sleep "$2" 2>/dev/null | setsid wine cmd /c pause >/dev/null 2>&1 &) </dev/null
     ;;
   restart)
     wineserver -k </dev/null >/dev/null 2>&1 || true

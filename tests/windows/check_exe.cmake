@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks the built exe: PE32 for i386, within its size budget and its ratio to the plain C
-# reference, marked for Windows XP, and importing only functions that Windows XP SP3 has.
-# cmake -DREADOBJ=<llvm-readobj> -DEXE=... -DMAX_BYTES=... -DREFERENCE=... -DMAX_RATIO_PERCENT=...
+# reference, marked for Windows XP, with a console exe's usual header flags, and importing only
+# functions that Windows XP SP3 has.
+# cmake -DREADOBJ=<llvm-readobj> -DOBJDUMP=<llvm-objdump> -DEXE=... -DMAX_BYTES=... -DREFERENCE=... -DMAX_RATIO_PERCENT=...
 #       -P check_exe.cmake
 
 # What XP SP3 exports, for the functions a mingw-w64 exe of this kind can import. KERNEL32 and
@@ -49,6 +50,24 @@ foreach(field OperatingSystem Subsystem)
     message(FATAL_ERROR "${EXE} needs ${field} version ${major}.${minor}, above XP's 5.1")
   endif()
 endforeach()
+
+# The DLL characteristics MSVC's linker sets for a console exe: relocatable, no-execute data,
+# terminal-server aware, and no structured exception handler, which the code below must then
+# not register either.
+foreach(flag DYNAMIC_BASE NX_COMPAT TERMINAL_SERVER_AWARE NO_SEH)
+  if(NOT headers MATCHES "IMAGE_DLL_CHARACTERISTICS_${flag} ")
+    message(FATAL_ERROR "${EXE} is not marked ${flag}")
+  endif()
+endforeach()
+# A handler is registered by writing the chain's head in the thread block at %fs:0.
+execute_process(COMMAND ${OBJDUMP} -d ${EXE} OUTPUT_VARIABLE code RESULT_VARIABLE failed)
+if(failed OR NOT code MATCHES "\n[ ]*[0-9a-f]+:")
+  message(FATAL_ERROR "${OBJDUMP} could not disassemble ${EXE}")
+endif()
+string(REGEX MATCH "[^\n]*%fs:(0x0+|0)[^0-9x][^\n]*" handler_access "${code}")
+if(handler_access)
+  message(FATAL_ERROR "${EXE} is marked NO_SEH but reaches the handler chain: ${handler_access}")
+endif()
 
 # Each DLL's block: "Name: <dll>", then one "Symbol: <function> (<hint>)" per import.
 # Brackets would join list items in CMake: the import table has none, the headers do.
