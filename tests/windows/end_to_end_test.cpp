@@ -4,26 +4,30 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <iostream>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "row_name.h"
+#include "windows/windows_test_support.h"
 
 namespace {
 
-constexpr DWORD kRunTimeoutMs = 20000;
+using windows_test::ClipboardData;
+using windows_test::Output;
+using windows_test::ProcessResult;
+using windows_test::PutUnicodeText;
+using windows_test::ReadFormat;
+using windows_test::ReadTextFormat;
+using windows_test::ReadUnicodeText;
+using windows_test::Run;
+using windows_test::WaitForQuietClipboard;
+
 const char* const kUsageLine = "Usage: Quillory \"text to display\"\r\n";
 // What another program left on the clipboard before each test.
 const wchar_t* const kOldText = L"old text from another program";
-
-std::string DirectoryOfThisProgram() {
-  std::vector<char> path(MAX_PATH * 4);
-  const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  const std::string directory(path.data(), length);
-  return directory.substr(0, directory.find_last_of("\\/") + 1);
-}
 
 // The exe under test: built beside the tests, unless the command line names another one.
 std::string quillory_path;
@@ -38,72 +42,16 @@ std::string CommandLine(const std::string& arguments) {
   return command_line;
 }
 
-struct ProcessResult {
-  bool started = false;
-  bool ended = false;
-  DWORD exit_code = 0xFFFFFFFF;
-  std::string output;
-};
+enum class Clipboard : std::uint8_t { kLetSettle, kAsItIs };
 
-enum class Output : std::uint8_t { kPipe, kNone, kClosedPipe };
-
+// Starts the exe as a shell would, once the clipboard is quiet (unless the test holds it).
 ProcessResult RunQuillory(const std::string& arguments, Output output_kind = Output::kPipe,
-                          const char* working_directory = nullptr) {
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  ProcessResult run;
-  if (CreatePipe(&read_end, &write_end, &inheritable, 0) == 0) {
-    return run;
+                          const char* working_directory = nullptr,
+                          Clipboard clipboard = Clipboard::kLetSettle) {
+  if (clipboard == Clipboard::kLetSettle) {
+    WaitForQuietClipboard();
   }
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  if (output_kind == Output::kClosedPipe) {
-    CloseHandle(read_end);
-    read_end = nullptr;
-  }
-
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = INVALID_HANDLE_VALUE;
-  startup.hStdOutput = output_kind == Output::kNone ? INVALID_HANDLE_VALUE : write_end;
-  startup.hStdError = INVALID_HANDLE_VALUE;
-  PROCESS_INFORMATION process = {};
-  std::string command_line = CommandLine(arguments);
-  run.started =
-      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                     nullptr, working_directory, &startup, &process) != 0;
-  CloseHandle(write_end);
-  if (run.started) {
-    // Read on a thread of its own, so that a child that hangs with its output open fails its
-    // test after the timeout instead of hanging the suite.
-    std::thread reader;
-    if (read_end != nullptr) {
-      reader = std::thread([read_end, &run] {
-        char chunk[512];
-        DWORD got = 0;
-        while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) {
-          run.output.append(chunk, got);
-        }
-      });
-    }
-    run.ended = WaitForSingleObject(process.hProcess, kRunTimeoutMs) == WAIT_OBJECT_0;
-    if (!run.ended) {
-      TerminateProcess(process.hProcess, 1);
-      WaitForSingleObject(process.hProcess, kRunTimeoutMs);
-    }
-    GetExitCodeProcess(process.hProcess, &run.exit_code);
-    // The child has ended, and with it the pipe's last write end: the reader meets its end.
-    if (reader.joinable()) {
-      reader.join();
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  if (read_end != nullptr) {
-    CloseHandle(read_end);
-  }
-  return run;
+  return Run(CommandLine(arguments), output_kind, working_directory);
 }
 
 void ExpectQuietSuccess(const ProcessResult& run) {
@@ -112,78 +60,7 @@ void ExpectQuietSuccess(const ProcessResult& run) {
   EXPECT_EQ(run.exit_code, 0U);
 }
 
-// Another program may briefly hold the clipboard; a reader waits for it as pasting programs do.
-bool OpenClipboardPatiently() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (OpenClipboard(nullptr) != 0) {
-      return true;
-    }
-    Sleep(20);
-  }
-  return false;
-}
-
-struct ClipboardData {
-  bool present = false;
-  std::vector<char> bytes;  // the whole block, as GlobalSize reports it
-};
-
-ClipboardData ReadFormat(UINT format) {
-  ClipboardData data;
-  if (!OpenClipboardPatiently()) {
-    ADD_FAILURE() << "clipboard stayed busy";
-    return data;
-  }
-  HANDLE memory = GetClipboardData(format);
-  if (memory != nullptr) {
-    const auto* bytes = static_cast<const char*>(GlobalLock(memory));
-    if (bytes != nullptr) {
-      data.present = true;
-      data.bytes.assign(bytes, bytes + GlobalSize(memory));
-      GlobalUnlock(memory);
-    }
-  }
-  CloseClipboard();
-  return data;
-}
-
-// A narrow text format's text: the bytes up to the first zero byte, which must be in the block.
-std::string ReadTextFormat(UINT format) {
-  const ClipboardData data = ReadFormat(format);
-  EXPECT_TRUE(data.present) << "no clipboard format " << format;
-  const std::string bytes(data.bytes.begin(), data.bytes.end());
-  const size_t end = bytes.find('\0');
-  EXPECT_NE(end, std::string::npos) << "clipboard format " << format << " without its zero byte";
-  return bytes.substr(0, end);
-}
-
 std::string ReadText() { return ReadTextFormat(CF_TEXT); }
-
-std::wstring ReadUnicodeText() {
-  const ClipboardData data = ReadFormat(CF_UNICODETEXT);
-  EXPECT_TRUE(data.present) << "no CF_UNICODETEXT on the clipboard";
-  std::wstring text(data.bytes.size() / sizeof(wchar_t), L'\0');
-  if (!text.empty()) {
-    memcpy(text.data(), data.bytes.data(), text.size() * sizeof(wchar_t));
-  }
-  return text.substr(0, text.find(L'\0'));
-}
-
-// Puts text on the clipboard as most programs do: as Unicode text only.
-void PutUnicodeText(const std::wstring& text) {
-  ASSERT_TRUE(OpenClipboardPatiently());
-  EmptyClipboard();
-  const SIZE_T size = (text.size() + 1) * sizeof(wchar_t);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-  ASSERT_NE(block, nullptr);
-  memcpy(GlobalLock(block), text.c_str(), size);
-  GlobalUnlock(block);
-  if (SetClipboardData(CF_UNICODETEXT, block) == nullptr) {
-    GlobalFree(block);
-    ADD_FAILURE() << "could not seed the clipboard";
-  }
-  CloseClipboard();
-}
 
 std::wstring FromAnsiCodePage(const std::string& text) {
   const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(),
@@ -340,9 +217,11 @@ TEST_F(EndToEnd, ClipboardHeldByAnotherProgramIsLeftAlone) {
   HWND window = CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 nullptr, nullptr);
   ASSERT_NE(window, nullptr);
+  WaitForQuietClipboard();
   ASSERT_TRUE(OpenClipboard(window));
   const DWORD start = GetTickCount();
-  const ProcessResult run = RunQuillory("\"not copied\"");
+  const ProcessResult run =
+      RunQuillory("\"not copied\"", Output::kPipe, nullptr, Clipboard::kAsItIs);
   const DWORD elapsed = GetTickCount() - start;
   CloseClipboard();
   DestroyWindow(window);
@@ -387,45 +266,106 @@ TEST(Release, ExeCarriesItsVersion) {
   EXPECT_FALSE(VersionString(info, "FileDescription").empty());
 }
 
-// The locale setting ctest asked for, so that a suite meant to run with a mismatched input
+// The locale setting the run asked for, so that a suite meant to run with a mismatched input
 // language cannot pass quietly in the default one. 0: not asked.
 UINT expected_ansi_code_page = 0;
 LANGID expected_input_language = 0;
+
+const char* const kReportKeyboardOption = "--report-keyboard-language";
+
+// The keyboard language a program started now gets, which Windows labels unlabelled text with.
+std::string KeyboardLanguageOfANewProgram() {
+  const std::string self = windows_test::DirectoryOfThisProgram() + "end_to_end_tests.exe";
+  const ProcessResult run = Run("\"" + self + "\" " + kReportKeyboardOption);
+  return run.ended && run.exit_code == 0 ? run.output : "none reported";
+}
+
+std::string Hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", value & 0xFFFFU);
+  return text;
+}
 
 TEST(Setting, IsTheOneAskedFor) {
   if (expected_ansi_code_page == 0 && expected_input_language == 0) {
     GTEST_SKIP() << "no setting asked for";
   }
   // Under Wine a missing Linux locale falls back to the default one (tools/setup makes them).
-  EXPECT_EQ(GetACP(), expected_ansi_code_page);
-  EXPECT_EQ(LOWORD(reinterpret_cast<UINT_PTR>(GetKeyboardLayout(0))), expected_input_language);
+  if (expected_ansi_code_page != 0) {
+    EXPECT_EQ(GetACP(), expected_ansi_code_page);
+  }
+  if (expected_input_language != 0) {
+    EXPECT_EQ(KeyboardLanguageOfANewProgram(), Hex4(expected_input_language));
+  }
 }
+
+// Makes a keyboard language the default for programs started from now on, as a user who types
+// in another language than the system's has it. False if Windows would not.
+bool SetDefaultInputLanguage(LANGID language) {
+  const std::string layout = "0000" + Hex4(language);
+  HKL wanted = LoadKeyboardLayoutA(layout.c_str(), KLF_ACTIVATE | KLF_SUBSTITUTE_OK);
+  return wanted != nullptr &&
+         SystemParametersInfoW(SPI_SETDEFAULTINPUTLANG, 0, static_cast<void*>(&wanted), 0) != 0;
+}
+
+const char* const kUsage =
+    "Usage: end_to_end_tests [GoogleTest options] [--ansi-code-page=<N>]\n"
+    "         [--input-language=<hex LANGID> | --set-input-language=<hex LANGID>]\n"
+    "         [<path to the quillory.exe under test>]\n";
 
 }  // namespace
 
-// Usage: end_to_end_tests [gtest options] [--ansi-code-page=N] [--input-language=hex LANGID]
-//                         [path to the quillory.exe under test]
 int main(int argc, char** argv) {
   // A crash fails the test rather than waiting on a dialog.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  if (argc == 2 && std::string(argv[1]) == kReportKeyboardOption) {
+    std::printf("%s", Hex4(LOWORD(reinterpret_cast<UINT_PTR>(GetKeyboardLayout(0)))).c_str());
+    return 0;
+  }
   ::testing::InitGoogleTest(&argc, argv);
-  quillory_path = DirectoryOfThisProgram() + "quillory.exe";
+  quillory_path = windows_test::DirectoryOfThisProgram() + "quillory.exe";
+  LANGID language_to_set = 0;
+  bool path_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const std::string code_page = "--ansi-code-page=";
     const std::string input_language = "--input-language=";
+    const std::string set_input_language = "--set-input-language=";
+    const auto hex_value = [&option](const std::string& name) {
+      return static_cast<LANGID>(std::stoul(option.substr(name.size()), nullptr, 16));
+    };
     if (option.starts_with(code_page)) {
       expected_ansi_code_page = static_cast<UINT>(std::stoul(option.substr(code_page.size())));
     } else if (option.starts_with(input_language)) {
-      expected_input_language =
-          static_cast<LANGID>(std::stoul(option.substr(input_language.size()), nullptr, 16));
+      expected_input_language = hex_value(input_language);
+    } else if (option.starts_with(set_input_language)) {
+      language_to_set = hex_value(set_input_language);
+      expected_input_language = language_to_set;
+    } else if (option.starts_with("-") || path_given) {
+      std::fprintf(stderr, "end_to_end_tests: unexpected argument %s\n%s", argv[i], kUsage);
+      return 2;
     } else {
-      char full_path[MAX_PATH];
-      if (GetFullPathNameA(argv[i], MAX_PATH, full_path, nullptr) == 0) {
-        return 1;
+      quillory_path = windows_test::FullPath(argv[i]);
+      path_given = true;
+      if (quillory_path.empty()) {
+        std::fprintf(stderr, "end_to_end_tests: no full path for %s\n", argv[i]);
+        return 2;
       }
-      quillory_path = full_path;
     }
   }
-  return RUN_ALL_TESTS();
+  HKL previous_input_language = nullptr;
+  SystemParametersInfoW(SPI_GETDEFAULTINPUTLANG, 0, static_cast<void*>(&previous_input_language),
+                        0);
+  if (language_to_set != 0 && !SetDefaultInputLanguage(language_to_set)) {
+    std::cout << "Windows would not make " << Hex4(language_to_set)
+              << " the default input language\n";
+  }
+  windows_test::DescribeDesktop(std::cout);
+  std::cout << "quillory.exe under test: " << quillory_path << "\n" << std::flush;
+  const int status = RUN_ALL_TESTS();
+  if (language_to_set != 0) {
+    SystemParametersInfoW(SPI_SETDEFAULTINPUTLANG, 0, static_cast<void*>(&previous_input_language),
+                          0);
+  }
+  return status;
 }

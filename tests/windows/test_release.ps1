@@ -1,7 +1,9 @@
 # Tests a release on Windows as a user gets it: checks the archive's and the exe's SHA-256 with
 # Windows' own Get-FileHash, unpacks the archive with Expand-Archive, then runs the end-to-end
-# suite and the out-of-memory probe, built with the exe by the same toolchain, against the
-# unpacked exe. Ends with status 1 at the first failure; GoogleTest's XML report goes to -Reports.
+# suites and the out-of-memory probe, built with the exe by the same toolchain, against the
+# unpacked exe: the suite as it is and with a keyboard of another language, and the README's
+# quoting table in cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with
+# status 1 at the first failure; GoogleTest's XML reports go to -Reports.
 #   pwsh test_release.ps1 -Release <folder with the zip and both .sha256 files>
 #                         -Tests <folder with the test programs> -Work <empty folder> -Reports <folder>
 param(
@@ -46,11 +48,22 @@ if (-not ($buildInfo -match 'quillory\.exe SHA-256: ([0-9a-f]{64})')) {
 Assert-Hash $exe $Matches[1] 'BUILD-INFO.txt'
 
 New-Item -ItemType Directory -Force -Path $Reports | Out-Null
-& (Join-Path $Tests 'end_to_end_tests.exe') --gtest_color=no `
-  "--gtest_output=xml:$(Join-Path $Reports 'end_to_end.xml')" $exe
-if ($LASTEXITCODE -ne 0) {
-  throw "the end-to-end suite failed against $exe (status $LASTEXITCODE)"
+function Invoke-Suite([string] $Name, [string[]] $Arguments) {
+  & (Join-Path $Tests "$Name.exe") --gtest_color=no `
+    "--gtest_output=xml:$(Join-Path $Reports "$Name-$($script:run).xml")" @Arguments
+  if ($LASTEXITCODE -ne 0) {
+    throw "$Name $Arguments failed (status $LASTEXITCODE)"
+  }
+  $script:run += 1
 }
+$script:run = 1
+Invoke-Suite end_to_end_tests @($exe)
+# Again for a user whose keyboard's language is not the system's (Russian on these images):
+# Windows would label unlabelled text with the keyboard's language, so this run fails an exe that
+# does not label its text. The suite checks that the setting took, and puts the old one back.
+Invoke-Suite end_to_end_tests @('--set-input-language=0419', $exe)
+# The README's quoting table as the zip ships it, every cell in its own shell; none may be missing.
+Invoke-Suite quoting_table_tests @("--readme=$(Join-Path $unpacked 'README.md')", '--every-shell', $exe)
 
 # Memory too short to copy the argument: status 0 and no output at all.
 foreach ($shortage in 'allocation', 'length') {

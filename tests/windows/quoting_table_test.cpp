@@ -1,0 +1,286 @@
+// Runs every cell of the README's quoting table in its shell, with quillory on the PATH, and
+// checks that the clipboard then holds the row's "To copy" text exactly. The table is read from
+// the README itself, so that what users copy is what was run.
+//   quoting_table_tests [GoogleTest options] --readme=<README.md> [--every-shell]
+//                       [<path to the quillory.exe under test>]
+// Without --every-shell, a shell that is missing (Wine has no PowerShell) is reported by name as
+// not run; with it, a missing shell fails its cells.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "windows/windows_test_support.h"
+
+namespace {
+
+using windows_test::Output;
+using windows_test::ProcessResult;
+
+const wchar_t* const kOldText = L"old text from another program";
+
+enum class Shell : std::uint8_t { kCmd, kBatchFile, kPowerShell, kWindowsPowerShell };
+
+struct Column {
+  const char* heading;  // as the README's table heads it
+  Shell shell;
+  const char* program;  // found on the PATH
+};
+
+const Column kColumns[] = {
+    {.heading = "cmd.exe", .shell = Shell::kCmd, .program = "cmd.exe"},
+    {.heading = "batch file", .shell = Shell::kBatchFile, .program = "cmd.exe"},
+    {.heading = "PowerShell 7.3 and later", .shell = Shell::kPowerShell, .program = "pwsh.exe"},
+    {.heading = "Windows PowerShell 5.1",
+     .shell = Shell::kWindowsPowerShell,
+     .program = "powershell.exe"},
+};
+
+struct Cell {
+  std::string text_to_copy;
+  const Column* column;
+  std::string command;  // as the user types it
+};
+
+bool every_shell_required = false;
+std::string quillory_path;
+
+// The cells of a "| To copy | <shell> | ..." table, or a reason why none could be read.
+std::vector<Cell> ReadTable(std::istream& readme, std::string& problem) {
+  const auto split_row = [](const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream row(line.substr(1));
+    std::string cell;
+    while (std::getline(row, cell, '|')) {
+      const size_t first = cell.find_first_not_of(' ');
+      const size_t last = cell.find_last_not_of(' ');
+      cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+    }
+    return cells;
+  };
+  // A cell's inline code; "an empty text" stands for the empty text in the first column.
+  const auto code = [&problem](const std::string& cell) {
+    if (cell.size() >= 2 && cell.front() == '`' && cell.back() == '`') {
+      return cell.substr(1, cell.size() - 2);
+    }
+    if (cell != "an empty text") {
+      problem = "a cell that is not inline code: " + cell;
+    }
+    return std::string();
+  };
+
+  std::vector<Cell> cells;
+  std::vector<const Column*> columns;
+  std::string line;
+  while (std::getline(readme, line)) {
+    if (line.ends_with('\r')) {
+      line.pop_back();
+    }
+    if (columns.empty()) {
+      if (!line.starts_with("| To copy ")) {
+        continue;
+      }
+      const std::vector<std::string> headings = split_row(line);
+      for (size_t i = 1; i < headings.size(); ++i) {
+        const Column* found = nullptr;
+        for (const Column& column : kColumns) {
+          if (headings[i] == column.heading) {
+            found = &column;
+          }
+        }
+        if (found == nullptr) {
+          problem = "a column for a shell this test does not know: " + headings[i];
+          return {};
+        }
+        columns.push_back(found);
+      }
+      std::getline(readme, line);  // the |---| line under the headings
+      continue;
+    }
+    if (!line.starts_with("|")) {
+      break;
+    }
+    const std::vector<std::string> row = split_row(line);
+    if (row.size() != columns.size() + 1) {
+      problem = "a row without a cell for each shell: " + line;
+      return {};
+    }
+    const std::string text_to_copy = code(row[0]);
+    for (size_t i = 0; i < columns.size(); ++i) {
+      cells.push_back(
+          {.text_to_copy = text_to_copy, .column = columns[i], .command = code(row[i + 1])});
+    }
+  }
+  if (cells.empty() && problem.empty()) {
+    problem = "no quoting table";
+  }
+  return problem.empty() ? cells : std::vector<Cell>();
+}
+
+std::string FoundOnPath(const char* program) {
+  char path[MAX_PATH];
+  const DWORD length = SearchPathA(nullptr, program, nullptr, MAX_PATH, path, nullptr);
+  return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
+}
+
+// PowerShell takes a script as base64 of its UTF-16 text, which no quoting rule can touch.
+std::string EncodedCommand(const std::string& command) {
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), wide.data(),
+                      length);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(wide.data());
+  const size_t size = wide.size() * sizeof(wchar_t);
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  for (size_t i = 0; i < size; i += 3) {
+    const unsigned group = (unsigned{bytes[i]} << 16U) |
+                           (i + 1 < size ? unsigned{bytes[i + 1]} << 8U : 0U) |
+                           (i + 2 < size ? unsigned{bytes[i + 2]} : 0U);
+    encoded += kDigits[(group >> 18U) & 63U];
+    encoded += kDigits[(group >> 12U) & 63U];
+    encoded += i + 1 < size ? kDigits[(group >> 6U) & 63U] : '=';
+    encoded += i + 2 < size ? kDigits[group & 63U] : '=';
+  }
+  return encoded;
+}
+
+// The shell's own command line that runs the cell as the user would.
+std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::string& batch_file) {
+  switch (cell.column->shell) {
+    case Shell::kCmd:
+      // /s: cmd takes what is inside the outer quotes exactly as typed.
+      return "\"" + shell + "\" /d /s /c \"" + cell.command + "\"";
+    case Shell::kBatchFile: {
+      char temp[MAX_PATH];
+      GetTempPathA(MAX_PATH, temp);
+      batch_file =
+          std::string(temp) + "quillory-quoting-" + std::to_string(GetCurrentProcessId()) + ".bat";
+      std::ofstream(batch_file, std::ios::binary) << "@echo off\r\n" << cell.command << "\r\n";
+      return "\"" + shell + R"(" /d /s /c "")" + batch_file + "\"\"";
+    }
+    case Shell::kPowerShell:
+    case Shell::kWindowsPowerShell:
+      return "\"" + shell + "\" -NoProfile -NonInteractive -EncodedCommand " +
+             EncodedCommand(cell.command + "\nexit $LASTEXITCODE");
+  }
+  return "";
+}
+
+void RunCell(const Cell& cell) {
+  SCOPED_TRACE(std::string(cell.column->heading) + ": " + cell.command);
+  const std::string shell = FoundOnPath(cell.column->program);
+  if (shell.empty() || (windows_test::RunningUnderWine() && !every_shell_required &&
+                        (cell.column->shell == Shell::kPowerShell ||
+                         cell.column->shell == Shell::kWindowsPowerShell))) {
+    if (every_shell_required) {
+      FAIL() << cell.column->program << " is not on the PATH";
+    }
+    GTEST_SKIP() << "not run here: no " << cell.column->program
+                 << (windows_test::RunningUnderWine() ? " under Wine" : " on the PATH");
+  }
+  windows_test::PutUnicodeText(kOldText);
+  windows_test::WaitForQuietClipboard();
+  std::string batch_file;
+  const ProcessResult run =
+      windows_test::Run(ShellCommandLine(cell, shell, batch_file), Output::kPipeWithErrors);
+  if (!batch_file.empty()) {
+    DeleteFileA(batch_file.c_str());
+  }
+  ASSERT_TRUE(run.started) << "could not start " << shell;
+  ASSERT_TRUE(run.ended) << shell << " did not end";
+  EXPECT_EQ(run.exit_code, 0U) << run.output;
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(windows_test::ReadTextFormat(CF_TEXT), cell.text_to_copy);
+}
+
+// A test's name from its words: "say \"hi\"" in "cmd.exe" gives CmdExe_SayHi.
+std::string NameOf(const std::string& text) {
+  std::string name;
+  bool word_start = true;
+  for (const char character : text) {
+    if (std::isalnum(static_cast<unsigned char>(character)) != 0) {
+      name += word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(character)))
+                         : character;
+      word_start = false;
+    } else {
+      word_start = true;
+    }
+  }
+  return name.empty() ? "EmptyText" : name;
+}
+
+// Read from the README before GoogleTest registers the table's tests.
+std::vector<Cell> cells;
+
+class QuotingTable : public ::testing::TestWithParam<Cell> {};
+
+TEST_P(QuotingTable, CellCopiesItsText) { RunCell(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Readme, QuotingTable, ::testing::ValuesIn(cells),
+                         [](const ::testing::TestParamInfo<Cell>& cell) {
+                           return NameOf(cell.param.column->heading) + "_" +
+                                  NameOf(cell.param.text_to_copy);
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A crash fails the test rather than waiting on a dialog.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  quillory_path = windows_test::DirectoryOfThisProgram() + "quillory.exe";
+  std::string readme_path;
+  bool path_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option.starts_with("--gtest_")) {
+      continue;  // GoogleTest's own, which it reads below
+    }
+    if (option.starts_with("--readme=")) {
+      readme_path = option.substr(std::string("--readme=").size());
+    } else if (option == "--every-shell") {
+      every_shell_required = true;
+    } else if (option.starts_with("-") || path_given) {
+      std::fprintf(stderr, "quoting_table_tests: unexpected argument %s\n", argv[i]);
+      return 2;
+    } else {
+      quillory_path = windows_test::FullPath(argv[i]);
+      path_given = true;
+      if (quillory_path.empty()) {
+        std::fprintf(stderr, "quoting_table_tests: no full path for %s\n", argv[i]);
+        return 2;
+      }
+    }
+  }
+  std::ifstream readme(readme_path, std::ios::binary);
+  if (!readme) {
+    std::fprintf(stderr, "quoting_table_tests: cannot read the README at '%s'\n",
+                 readme_path.c_str());
+    return 2;
+  }
+  std::string problem;
+  cells = ReadTable(readme, problem);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "quoting_table_tests: %s has %s\n", readme_path.c_str(), problem.c_str());
+    return 1;
+  }
+
+  // Each shell finds `quillory` as a user's would: on the PATH, in the exe's own folder first.
+  const std::string folder = quillory_path.substr(0, quillory_path.find_last_of("\\/"));
+  std::vector<char> path(32767);
+  const DWORD length = GetEnvironmentVariableA("PATH", path.data(), 32767);
+  SetEnvironmentVariableA("PATH", (folder + ";" + std::string(path.data(), length)).c_str());
+
+  ::testing::InitGoogleTest(&argc, argv);
+  std::cout << "quillory.exe on the PATH: " << quillory_path << "\n" << std::flush;
+  return RUN_ALL_TESTS();
+}
