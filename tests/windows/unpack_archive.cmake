@@ -42,16 +42,35 @@ file(SHA256 ${unpacked}/quillory.exe unpacked_hash)
 if(NOT unpacked_hash STREQUAL built_hash)
   message(FATAL_ERROR "the archive's quillory.exe differs from the built one")
 endif()
+# Text files with Windows line ends: every line feed follows a carriage return. Read as bytes,
+# one "xx " each, since a plain read drops carriage returns.
+foreach(document README.md LICENSE BUILD-INFO.txt)
+  file(READ ${unpacked}/${document} bytes HEX)
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+  string(REPLACE "0d 0a " "" bytes " ${bytes}")
+  if(bytes MATCHES " 0a ")
+    message(FATAL_ERROR "the archive's ${document} has a line end without its carriage return")
+  endif()
+  file(READ ${unpacked}/${document} text_${document})
+endforeach()
+# The project's README and licence, but that the README names the release's repository where
+# it shows its placeholder, when the build was told of one.
 foreach(document README.md LICENSE)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${unpacked}/${document}
-                          ${SOURCE}/${document} RESULT_VARIABLE differs)
-  if(NOT differs EQUAL 0)
-    message(FATAL_ERROR "the archive's ${document} differs from the project's")
+  file(READ ${SOURCE}/${document} expected)
+  if(document STREQUAL "README.md" AND DEFINED ENV{GITHUB_REPOSITORY})
+    string(REPLACE "<owner>/<repository>" "$ENV{GITHUB_REPOSITORY}" expected "${expected}")
+  endif()
+  if(NOT text_${document} STREQUAL expected)
+    message(FATAL_ERROR "the archive's ${document} is not the project's, line ends aside")
   endif()
 endforeach()
+if(DEFINED ENV{GITHUB_REPOSITORY} AND
+   NOT text_README.md MATCHES "gh attestation verify [^\n]* --repo $ENV{GITHUB_REPOSITORY}\n")
+  message(FATAL_ERROR "the archive's README does not name $ENV{GITHUB_REPOSITORY} to verify")
+endif()
 
 # The build info names the exe and the toolchain as installed here, version for version.
-file(READ ${unpacked}/BUILD-INFO.txt build_info)
+set(build_info "${text_BUILD-INFO.txt}")
 if(NOT build_info MATCHES "quillory.exe SHA-256: ${built_hash}\n")
   message(FATAL_ERROR "BUILD-INFO.txt does not give the exe's SHA-256:\n${build_info}")
 endif()
