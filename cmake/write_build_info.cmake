@@ -51,11 +51,9 @@ endif()
 
 file(SHA256 ${folder}/quillory.exe exe_hash)
 cmake_host_system_information(RESULT distribution QUERY DISTRIB_PRETTY_NAME)
-set(build_info "Quillory ${QUILLORY_VERSION}
+file(WRITE ${folder}/BUILD-INFO.txt
+"Quillory ${QUILLORY_VERSION}
 quillory.exe SHA-256: ${exe_hash}
 Source commit: ${commit}
 Built on ${distribution} by these Debian packages:
 ${package_lines}")
-# Windows line ends, as the zip's other text files have.
-string(REPLACE "\n" "\r\n" build_info "${build_info}")
-file(WRITE ${folder}/BUILD-INFO.txt "${build_info}")

@@ -16,6 +16,7 @@
 namespace {
 
 using windows_test::ClipboardData;
+using windows_test::kOldText;
 using windows_test::Output;
 using windows_test::ProcessResult;
 using windows_test::PutUnicodeText;
@@ -26,8 +27,6 @@ using windows_test::Run;
 using windows_test::WaitForQuietClipboard;
 
 const char* const kUsageLine = "Usage: Quillory \"text to display\"\r\n";
-// What another program left on the clipboard before each test.
-const wchar_t* const kOldText = L"old text from another program";
 
 // The exe under test: built beside the tests, unless the command line names another one.
 std::string quillory_path;
@@ -275,8 +274,8 @@ const char* const kReportKeyboardOption = "--report-keyboard-language";
 
 // The keyboard language a program started now gets, which Windows labels unlabelled text with.
 std::string KeyboardLanguageOfANewProgram() {
-  const std::string self = windows_test::DirectoryOfThisProgram() + "end_to_end_tests.exe";
-  const ProcessResult run = Run("\"" + self + "\" " + kReportKeyboardOption);
+  const ProcessResult run =
+      Run("\"" + windows_test::PathOfThisProgram() + "\" " + kReportKeyboardOption);
   return run.ended && run.exit_code == 0 ? run.output : "none reported";
 }
 
@@ -323,9 +322,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   ::testing::InitGoogleTest(&argc, argv);
-  quillory_path = windows_test::DirectoryOfThisProgram() + "quillory.exe";
   LANGID language_to_set = 0;
-  bool path_given = false;
+  std::vector<std::string> arguments_left;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const std::string code_page = "--ansi-code-page=";
@@ -341,17 +339,14 @@ int main(int argc, char** argv) {
     } else if (option.starts_with(set_input_language)) {
       language_to_set = hex_value(set_input_language);
       expected_input_language = language_to_set;
-    } else if (option.starts_with("-") || path_given) {
-      std::fprintf(stderr, "end_to_end_tests: unexpected argument %s\n%s", argv[i], kUsage);
-      return 2;
     } else {
-      quillory_path = windows_test::FullPath(argv[i]);
-      path_given = true;
-      if (quillory_path.empty()) {
-        std::fprintf(stderr, "end_to_end_tests: no full path for %s\n", argv[i]);
-        return 2;
-      }
+      arguments_left.push_back(option);
     }
+  }
+  quillory_path = windows_test::QuilloryUnderTest(arguments_left);
+  if (quillory_path.empty()) {
+    std::cerr << kUsage;
+    return 2;
   }
   HKL previous_input_language = nullptr;
   SystemParametersInfoW(SPI_GETDEFAULTINPUTLANG, 0, static_cast<void*>(&previous_input_language),

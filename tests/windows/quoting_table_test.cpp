@@ -3,10 +3,12 @@
 // the README itself, so that what users copy is what was run.
 //   quoting_table_tests [GoogleTest options] --readme=<README.md> [--every-shell]
 //                       [<path to the quillory.exe under test>]
-// Without --every-shell, a shell that is missing (Wine has no PowerShell) is reported by name as
-// not run; with it, a missing shell fails its cells.
+// Without --every-shell, a shell that is missing (Wine has only a stub of PowerShell) is
+// reported by name as not run; with it, a missing shell fails its cells.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
 
 #include <cctype>
 #include <cstdint>
@@ -24,8 +26,6 @@ namespace {
 
 using windows_test::Output;
 using windows_test::ProcessResult;
-
-const wchar_t* const kOldText = L"old text from another program";
 
 enum class Shell : std::uint8_t { kCmd, kBatchFile, kPowerShell, kWindowsPowerShell };
 
@@ -138,19 +138,17 @@ std::string EncodedCommand(const std::string& command) {
   std::wstring wide(static_cast<size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), wide.data(),
                       length);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(wide.data());
-  const size_t size = wide.size() * sizeof(wchar_t);
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string encoded;
-  for (size_t i = 0; i < size; i += 3) {
-    const unsigned group = (unsigned{bytes[i]} << 16U) |
-                           (i + 1 < size ? unsigned{bytes[i + 1]} << 8U : 0U) |
-                           (i + 2 < size ? unsigned{bytes[i + 2]} : 0U);
-    encoded += kDigits[(group >> 18U) & 63U];
-    encoded += kDigits[(group >> 12U) & 63U];
-    encoded += i + 1 < size ? kDigits[(group >> 6U) & 63U] : '=';
-    encoded += i + 2 < size ? kDigits[group & 63U] : '=';
+  const auto* bytes = reinterpret_cast<const BYTE*>(wide.data());
+  const auto size = static_cast<DWORD>(wide.size()) * DWORD{sizeof(wchar_t)};
+  const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
+  DWORD encoded_size = 0;  // with the terminating zero
+  CryptBinaryToStringA(bytes, size, flags, nullptr, &encoded_size);
+  std::string encoded(encoded_size, '\0');
+  if (encoded_size == 0 ||
+      CryptBinaryToStringA(bytes, size, flags, encoded.data(), &encoded_size) == 0) {
+    return "";
   }
+  encoded.resize(encoded_size);  // now without it
   return encoded;
 }
 
@@ -178,17 +176,19 @@ std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::st
 
 void RunCell(const Cell& cell) {
   SCOPED_TRACE(std::string(cell.column->heading) + ": " + cell.command);
-  const std::string shell = FoundOnPath(cell.column->program);
-  if (shell.empty() || (windows_test::RunningUnderWine() && !every_shell_required &&
-                        (cell.column->shell == Shell::kPowerShell ||
-                         cell.column->shell == Shell::kWindowsPowerShell))) {
+  // Wine's powershell.exe is a stub that runs nothing: for this test it is missing.
+  const bool powershell =
+      cell.column->shell == Shell::kPowerShell || cell.column->shell == Shell::kWindowsPowerShell;
+  const std::string shell = powershell && windows_test::RunningUnderWine()
+                                ? std::string()
+                                : FoundOnPath(cell.column->program);
+  if (shell.empty()) {
     if (every_shell_required) {
-      FAIL() << cell.column->program << " is not on the PATH";
+      FAIL() << "no " << cell.column->program << " here";
     }
-    GTEST_SKIP() << "not run here: no " << cell.column->program
-                 << (windows_test::RunningUnderWine() ? " under Wine" : " on the PATH");
+    GTEST_SKIP() << "not run here: no " << cell.column->program;
   }
-  windows_test::PutUnicodeText(kOldText);
+  windows_test::PutUnicodeText(windows_test::kOldText);
   windows_test::WaitForQuietClipboard();
   std::string batch_file;
   const ProcessResult run =
@@ -237,9 +237,8 @@ INSTANTIATE_TEST_SUITE_P(Readme, QuotingTable, ::testing::ValuesIn(cells),
 int main(int argc, char** argv) {
   // A crash fails the test rather than waiting on a dialog.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  quillory_path = windows_test::DirectoryOfThisProgram() + "quillory.exe";
   std::string readme_path;
-  bool path_given = false;
+  std::vector<std::string> arguments_left;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option.starts_with("--gtest_")) {
@@ -249,17 +248,13 @@ int main(int argc, char** argv) {
       readme_path = option.substr(std::string("--readme=").size());
     } else if (option == "--every-shell") {
       every_shell_required = true;
-    } else if (option.starts_with("-") || path_given) {
-      std::fprintf(stderr, "quoting_table_tests: unexpected argument %s\n", argv[i]);
-      return 2;
     } else {
-      quillory_path = windows_test::FullPath(argv[i]);
-      path_given = true;
-      if (quillory_path.empty()) {
-        std::fprintf(stderr, "quoting_table_tests: no full path for %s\n", argv[i]);
-        return 2;
-      }
+      arguments_left.push_back(option);
     }
+  }
+  quillory_path = windows_test::QuilloryUnderTest(arguments_left);
+  if (quillory_path.empty()) {
+    return 2;
   }
   std::ifstream readme(readme_path, std::ios::binary);
   if (!readme) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <ios>
+#include <iostream>
 #include <thread>
 
 namespace windows_test {
@@ -163,22 +164,30 @@ void PutUnicodeText(const std::wstring& text) {
   CloseClipboard();
 }
 
-std::string DirectoryOfThisProgram() {
+std::string PathOfThisProgram() {
   std::vector<char> path(MAX_PATH * 4);
   const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-  const std::string directory(path.data(), length);
-  return directory.substr(0, directory.find_last_of("\\/") + 1);
+  return {path.data(), length};
 }
 
-std::string FullPath(const char* path) {
-  // The first call gives the size the path needs, its terminating zero included.
-  const DWORD needed = GetFullPathNameA(path, 0, nullptr, nullptr);
-  if (needed == 0) {
+std::string QuilloryUnderTest(const std::vector<std::string>& arguments_left) {
+  if (arguments_left.empty()) {
+    const std::string self = PathOfThisProgram();
+    return self.substr(0, self.find_last_of("\\/") + 1) + "quillory.exe";
+  }
+  const std::string& path = arguments_left.front();
+  if (arguments_left.size() > 1 || path.starts_with("-")) {
+    std::cerr << "unexpected argument " << arguments_left.back() << "\n";
     return "";
   }
-  std::vector<char> full(needed);
-  const DWORD length = GetFullPathNameA(path, needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) {
+  // The first call gives the size the path needs, its terminating zero included.
+  std::vector<char> full(GetFullPathNameA(path.c_str(), 0, nullptr, nullptr));
+  const DWORD length =
+      full.empty()
+          ? 0
+          : GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) {
+    std::cerr << "no full path for " << path << "\n";
     return "";
   }
   return {full.data(), length};

@@ -47,11 +47,16 @@ std::wstring ReadUnicodeText();
 // Puts text on the clipboard as most programs do: as Unicode text only.
 void PutUnicodeText(const std::wstring& text);
 
-// The folder of this test program, with its trailing backslash.
-std::string DirectoryOfThisProgram();
-// A full path for a path given on the command line; empty when it cannot be had.
-std::string FullPath(const char* path);
-// True under Wine, which has no PowerShell and whose cmd is its own.
+// What another program left on the clipboard before each test.
+inline const wchar_t* const kOldText = L"old text from another program";
+
+// This test program's own path.
+std::string PathOfThisProgram();
+// The quillory.exe under test, as a full path: the one argument left once a suite has taken its
+// own options, or else the one beside this program. Empty, with the reason on standard error,
+// when what is left is an unknown option or a second path, or the path has no full form.
+std::string QuilloryUnderTest(const std::vector<std::string>& arguments_left);
+// True under Wine, whose PowerShell is a stub and whose cmd is its own.
 bool RunningUnderWine();
 
 // The kind of desktop the results are for: window station, locales, code pages, keyboard.
