@@ -4,10 +4,32 @@
 #   wine_server.sh keep <seconds>  keeps the session, and so its clipboard, that long after now,
 #                                  as a Windows session keeps it after a program ends
 #   wine_server.sh restart         a fresh server, with nothing left from earlier runs, that
-#                                  stays until stopped (one clipboard for a whole test run)
+#                                  stays until stopped (one clipboard for a whole test run);
+#                                  run by ctest, it holds the build tree's lock until then
 #   wine_server.sh stop
 set -euo pipefail
 : "${WINEPREFIX:?}"
+# shellcheck source=tools/build_lock.sh
+. "$(dirname "$0")/build_lock.sh"
+lock_keeper=$build_lock.ctest
+
+# For a ctest run that no script of ours started (tools/test's holds the lock already), from
+# its first Windows test to its last: a process that keeps the lock while ctest, which runs
+# this script, still runs. It keeps none of ctest's output open, which ctest would wait for.
+hold_build_lock_for_ctest() {
+  [ -z "${QUILLORY_BUILD_LOCK_HELD:-}" ] || return 0
+  say_if_build_tree_busy
+  exec 9>>"$build_lock"
+  flock 9
+  (while kill -0 "$PPID" 2>/dev/null; do sleep 1; done) </dev/null >/dev/null 2>&1 &
+  echo $! >"$lock_keeper"
+  exec 9>&-  # the keeper's alone: the Wine server started below must not keep it
+}
+release_build_lock_for_ctest() {
+  [ -f "$lock_keeper" ] || return 0
+  kill "$(cat "$lock_keeper")" 2>/dev/null || true
+  rm -f "$lock_keeper"
+}
 
 ensure_prefix() {
   [ -f "$WINEPREFIX/.set-up" ] && return
@@ -29,6 +51,7 @@ case "$1" in
     (sleep "$2" 2>/dev/null | setsid wine cmd /c pause >/dev/null 2>&1 &) </dev/null
     ;;
   restart)
+    hold_build_lock_for_ctest
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ensure_prefix
     # Off the caller's output, which a server would otherwise hold open for good (ctest waits
@@ -36,5 +59,8 @@ case "$1" in
     wineserver -p </dev/null >/dev/null 2>&1
     wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1
     ;;
-  stop) wineserver -k || true ;;
+  stop)
+    wineserver -k || true
+    release_build_lock_for_ctest
+    ;;
 esac

@@ -88,9 +88,27 @@ struct ArgumentCase {
 // Names the row in test listings.
 void PrintTo(const ArgumentCase& row, std::ostream* out) { *out << row.name; }
 
-class EndToEnd : public ::testing::Test {
+// Why this run is not for this machine (a setting it cannot give), or empty. Each test then
+// reports itself as skipped, by name, rather than as passed or failed.
+std::string not_run_reason;
+
+class SuiteTest : public ::testing::Test {
  protected:
-  void SetUp() override { PutUnicodeText(kOldText); }
+  void SetUp() override {
+    if (!not_run_reason.empty()) {
+      GTEST_SKIP() << not_run_reason;
+    }
+  }
+};
+
+class EndToEnd : public SuiteTest {
+ protected:
+  void SetUp() override {
+    SuiteTest::SetUp();
+    if (!IsSkipped()) {
+      PutUnicodeText(kOldText);
+    }
+  }
 };
 
 class EndToEndArgument : public EndToEnd, public ::testing::WithParamInterface<ArgumentCase> {};
@@ -242,8 +260,10 @@ std::string VersionString(const std::vector<char>& info, const char* name) {
   return {value, length - 1};
 }
 
+using Release = SuiteTest;
+
 // What the exe's Properties dialog shows.
-TEST(Release, ExeCarriesItsVersion) {
+TEST_F(Release, ExeCarriesItsVersion) {
   const DWORD size = GetFileVersionInfoSizeA(QuilloryPath().c_str(), nullptr);
   ASSERT_GT(size, 0U) << "no version resource in " << QuilloryPath();
   std::vector<char> info(size);
@@ -285,7 +305,9 @@ std::string Hex4(unsigned value) {
   return text;
 }
 
-TEST(Setting, IsTheOneAskedFor) {
+using Setting = SuiteTest;
+
+TEST_F(Setting, IsTheOneAskedFor) {
   if (expected_ansi_code_page == 0 && expected_input_language == 0) {
     GTEST_SKIP() << "no setting asked for";
   }
@@ -299,18 +321,23 @@ TEST(Setting, IsTheOneAskedFor) {
 }
 
 // Makes a keyboard language the default for programs started from now on, as a user who types
-// in another language than the system's has it. False if Windows would not.
-bool SetDefaultInputLanguage(LANGID language) {
+// in another language than the system's has it. Windows 8 and later may ignore it for a program
+// that does not own the focused window: the setting check asks what a new program gets.
+void SetDefaultInputLanguage(LANGID language) {
   const std::string layout = "0000" + Hex4(language);
   HKL wanted = LoadKeyboardLayoutA(layout.c_str(), KLF_ACTIVATE | KLF_SUBSTITUTE_OK);
-  return wanted != nullptr &&
-         SystemParametersInfoW(SPI_SETDEFAULTINPUTLANG, 0, static_cast<void*>(&wanted), 0) != 0;
+  if (wanted != nullptr) {
+    SystemParametersInfoW(SPI_SETDEFAULTINPUTLANG, 0, static_cast<void*>(&wanted), 0);
+  }
 }
 
 const char* const kUsage =
     "Usage: end_to_end_tests [GoogleTest options] [--ansi-code-page=<N>]\n"
-    "         [--input-language=<hex LANGID> | --set-input-language=<hex LANGID>]\n"
-    "         [<path to the quillory.exe under test>]\n";
+    "         [--input-language=<hex LANGID> | --only-with-input-language=<hex LANGID>]\n"
+    "         [<path to the quillory.exe under test>]\n"
+    "  --input-language: fails unless a program started now gets that keyboard language\n"
+    "  --only-with-input-language: first tries to make it the default; where a program\n"
+    "    started then does not get it, reports every test as skipped\n";
 
 }  // namespace
 
@@ -322,13 +349,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   ::testing::InitGoogleTest(&argc, argv);
-  LANGID language_to_set = 0;
+  LANGID language_or_skip = 0;
   std::vector<std::string> arguments_left;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const std::string code_page = "--ansi-code-page=";
     const std::string input_language = "--input-language=";
-    const std::string set_input_language = "--set-input-language=";
+    const std::string only_with_input_language = "--only-with-input-language=";
     const auto hex_value = [&option](const std::string& name) {
       return static_cast<LANGID>(std::stoul(option.substr(name.size()), nullptr, 16));
     };
@@ -336,9 +363,9 @@ int main(int argc, char** argv) {
       expected_ansi_code_page = static_cast<UINT>(std::stoul(option.substr(code_page.size())));
     } else if (option.starts_with(input_language)) {
       expected_input_language = hex_value(input_language);
-    } else if (option.starts_with(set_input_language)) {
-      language_to_set = hex_value(set_input_language);
-      expected_input_language = language_to_set;
+    } else if (option.starts_with(only_with_input_language)) {
+      language_or_skip = hex_value(only_with_input_language);
+      expected_input_language = language_or_skip;
     } else {
       arguments_left.push_back(option);
     }
@@ -351,14 +378,19 @@ int main(int argc, char** argv) {
   HKL previous_input_language = nullptr;
   SystemParametersInfoW(SPI_GETDEFAULTINPUTLANG, 0, static_cast<void*>(&previous_input_language),
                         0);
-  if (language_to_set != 0 && !SetDefaultInputLanguage(language_to_set)) {
-    std::cout << "Windows would not make " << Hex4(language_to_set)
-              << " the default input language\n";
+  if (language_or_skip != 0) {
+    SetDefaultInputLanguage(language_or_skip);
+    const std::string keyboard = KeyboardLanguageOfANewProgram();
+    if (keyboard != Hex4(language_or_skip)) {
+      not_run_reason = "not run here: a program started now gets keyboard language " + keyboard +
+                       ", not " + Hex4(language_or_skip);
+      std::cout << "end_to_end_tests: " << not_run_reason << "\n";
+    }
   }
   windows_test::DescribeDesktop(std::cout);
   std::cout << "quillory.exe under test: " << quillory_path << "\n" << std::flush;
   const int status = RUN_ALL_TESTS();
-  if (language_to_set != 0) {
+  if (language_or_skip != 0) {
     SystemParametersInfoW(SPI_SETDEFAULTINPUTLANG, 0, static_cast<void*>(&previous_input_language),
                           0);
   }

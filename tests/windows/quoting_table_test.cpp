@@ -50,6 +50,11 @@ struct Cell {
   std::string command;  // as the user types it
 };
 
+// Names a failing cell by its shell and command, not by its bytes.
+void PrintTo(const Cell& cell, std::ostream* out) {
+  *out << cell.column->heading << ": " << cell.command << " (to copy: " << cell.text_to_copy << ")";
+}
+
 bool every_shell_required = false;
 std::string quillory_path;
 

@@ -1,9 +1,14 @@
+#Requires -Version 7.2
+# 7.2 and later leave a native program's standard error, which the probe's run below takes in,
+# to the program: earlier ones turn each of its lines into an error that 'Stop' throws on.
+
 # Tests a release on Windows as a user gets it: checks the archive's and the exe's SHA-256 with
 # Windows' own Get-FileHash, unpacks the archive with Expand-Archive, then runs the end-to-end
 # suites and the out-of-memory probe, built with the exe by the same toolchain, against the
-# unpacked exe: the suite as it is and with a keyboard of another language, and the README's
-# quoting table in cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with
-# status 1 at the first failure; GoogleTest's XML reports go to -Reports.
+# unpacked exe: the suite as it is and with a keyboard of another language (reported as not run
+# where the runner cannot give a new program that keyboard), and the README's quoting table in
+# cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with status 1 at the first
+# failure; GoogleTest's XML reports go to -Reports. What was not run is said in the job summary.
 #   pwsh test_release.ps1 -Release <folder with the zip and both .sha256 files>
 #                         -Tests <folder with the test programs> -Work <empty folder> -Reports <folder>
 param(
@@ -48,22 +53,42 @@ if (-not ($buildInfo -match 'quillory\.exe SHA-256: ([0-9a-f]{64})')) {
 Assert-Hash $exe $Matches[1] 'BUILD-INFO.txt'
 
 New-Item -ItemType Directory -Force -Path $Reports | Out-Null
+# Runs a suite and gives its XML report.
 function Invoke-Suite([string] $Name, [string[]] $Arguments) {
-  & (Join-Path $Tests "$Name.exe") --gtest_color=no `
-    "--gtest_output=xml:$(Join-Path $Reports "$Name-$($script:run).xml")" @Arguments
+  $report = Join-Path $Reports "$Name-$($script:run).xml"
+  & (Join-Path $Tests "$Name.exe") --gtest_color=no "--gtest_output=xml:$report" @Arguments
   if ($LASTEXITCODE -ne 0) {
     throw "$Name $Arguments failed (status $LASTEXITCODE)"
   }
   $script:run += 1
+  return [xml] (Get-Content -LiteralPath $report -Raw)
+}
+
+# A line for the job's summary on GitHub, and for the log.
+function Write-Summary([string] $Line) {
+  Write-Host $Line
+  if ($env:GITHUB_STEP_SUMMARY) {
+    Add-Content -LiteralPath $env:GITHUB_STEP_SUMMARY -Value $Line
+  }
 }
 $script:run = 1
-Invoke-Suite end_to_end_tests @($exe)
-# Again for a user whose keyboard's language is not the system's (Russian on these images):
+Invoke-Suite end_to_end_tests @($exe) | Out-Null
+# Again for a user whose keyboard's language is not the system's (Russian on en-US images):
 # Windows would label unlabelled text with the keyboard's language, so this run fails an exe that
-# does not label its text. The suite checks that the setting took, and puts the old one back.
-Invoke-Suite end_to_end_tests @('--set-input-language=0419', $exe)
+# does not label its text. A runner may not give a new program that keyboard, however it is set:
+# then the suite reports every test as skipped, and that run counts as not run.
+$keyboardRun = Invoke-Suite end_to_end_tests @('--only-with-input-language=0419', $exe)
+$suites = @($keyboardRun.testsuites.testsuite)
+$skipped = ($suites | ForEach-Object { [int] $_.skipped } | Measure-Object -Sum).Sum
+if ($skipped -eq [int] $keyboardRun.testsuites.tests) {
+  Write-Summary ('Not run: the end-to-end suite with a Russian keyboard (0419), as this ' +
+    'runner gave a new program another keyboard.')
+} else {
+  Write-Summary 'Passed: the end-to-end suite with a Russian keyboard (0419).'
+}
 # The README's quoting table as the zip ships it, every cell in its own shell; none may be missing.
-Invoke-Suite quoting_table_tests @("--readme=$(Join-Path $unpacked 'README.md')", '--every-shell', $exe)
+Invoke-Suite quoting_table_tests @("--readme=$(Join-Path $unpacked 'README.md')", '--every-shell',
+  $exe) | Out-Null
 
 # Memory too short to copy the argument: status 0 and no output at all.
 foreach ($shortage in 'allocation', 'length') {
