@@ -19,6 +19,7 @@ param(
 )
 Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
+. (Join-Path $PSScriptRoot 'job_summary.ps1')
 
 # A checksum file holds "<SHA-256>  <file name>", as sha256sum writes it.
 function Get-RecordedHash([string] $ChecksumFile) {
@@ -53,10 +54,11 @@ if (-not ($buildInfo -match 'quillory\.exe SHA-256: ([0-9a-f]{64})')) {
 Assert-Hash $exe $Matches[1] 'BUILD-INFO.txt'
 
 New-Item -ItemType Directory -Force -Path $Reports | Out-Null
-# Runs a suite and gives its XML report.
+# Runs a suite, its output to the log, and gives its XML report.
 function Invoke-Suite([string] $Name, [string[]] $Arguments) {
   $report = Join-Path $Reports "$Name-$($script:run).xml"
-  & (Join-Path $Tests "$Name.exe") --gtest_color=no "--gtest_output=xml:$report" @Arguments
+  & (Join-Path $Tests "$Name.exe") --gtest_color=no "--gtest_output=xml:$report" @Arguments |
+    Out-Host
   if ($LASTEXITCODE -ne 0) {
     throw "$Name $Arguments failed (status $LASTEXITCODE)"
   }
@@ -64,13 +66,6 @@ function Invoke-Suite([string] $Name, [string[]] $Arguments) {
   return [xml] (Get-Content -LiteralPath $report -Raw)
 }
 
-# A line for the job's summary on GitHub, and for the log.
-function Write-Summary([string] $Line) {
-  Write-Host $Line
-  if ($env:GITHUB_STEP_SUMMARY) {
-    Add-Content -LiteralPath $env:GITHUB_STEP_SUMMARY -Value $Line
-  }
-}
 $script:run = 1
 Invoke-Suite end_to_end_tests @($exe) | Out-Null
 # Again for a user whose keyboard's language is not the system's (Russian on en-US images):

@@ -1,0 +1,137 @@
+#Requires -Version 7.2
+# Installs quillory as a user would with a package manager, from a release's manifest; runs it by
+# its name from a new shell and checks the clipboard; uninstalls it and checks that the name is
+# gone from the PATH. Says how it went in the job summary, and ends with status 1 on a failure.
+# With -Release, the release folder is served on this machine's loopback address and a copy of
+# the manifest points there, its SHA-256 unchanged, so that the package manager checks the zip;
+# with -ManifestUrl (Scoop), the published manifest is installed as it is.
+#   pwsh test_package_install.ps1 -Manager Scoop|Winget -Work <folder>
+#                                 (-Release <folder with the zip and manifests> | -ManifestUrl <URL>)
+param(
+  [Parameter(Mandatory)] [ValidateSet('Scoop', 'Winget')] [string] $Manager,
+  [Parameter(Mandatory)] [string] $Work,
+  [string] $Release,
+  [string] $ManifestUrl
+)
+Set-StrictMode -Version Latest
+$ErrorActionPreference = 'Stop'
+. (Join-Path $PSScriptRoot 'job_summary.ps1')
+if (-not $Release -and ($Manager -eq 'Winget' -or -not $ManifestUrl)) {
+  throw 'Give -Release, or -ManifestUrl with -Manager Scoop'
+}
+
+# Scoop's installer at a commit read from its own repository, held to that file's SHA-256; it
+# clones Scoop's default branch, which is then moved to Scoop's newest release, v0.5.3.
+$scoopInstallerUrl = 'https://raw.githubusercontent.com/ScoopInstaller/Install/' +
+  '9fc2cdf2d8508bce903d80c2611d1420783e4a18/install.ps1'
+$scoopInstallerSha256 = '48f6ea398b3a3fa26fae0093d37bd85b13e7eaa5d1d4a3e208408768408e35ae'
+$scoopRelease = 'b588a06e41d920d2123ec70aee682bae14935939'
+
+function Invoke-Native([string] $Program, [string[]] $Arguments) {
+  & $Program @Arguments
+  if ($LASTEXITCODE -ne 0) {
+    throw "$Program $Arguments ended with status $LASTEXITCODE"
+  }
+}
+
+# A shell opened after the install, which reads the PATH from the user's settings, as a new
+# window does, not from this process.
+function Invoke-NewShell([string] $Command) {
+  $inherited = $env:Path
+  try {
+    $env:Path = [Environment]::GetEnvironmentVariable('Path', 'Machine') + ';' +
+      [Environment]::GetEnvironmentVariable('Path', 'User')
+    & pwsh -NoProfile -NonInteractive -Command $Command | Out-Host
+    return $LASTEXITCODE
+  } finally {
+    $env:Path = $inherited
+  }
+}
+
+function Install-Scoop {
+  $installer = Join-Path $Work 'install-scoop.ps1'
+  Invoke-WebRequest -Uri $scoopInstallerUrl -OutFile $installer
+  $hash = (Get-FileHash -LiteralPath $installer -Algorithm SHA256).Hash
+  if ($hash -ne $scoopInstallerSha256) {
+    throw "Scoop's installer has SHA-256 $hash, not $scoopInstallerSha256"
+  }
+  # The runner's user is an administrator, which the installer refuses unless told. Run as a
+  # file, it sets an exit status only when it gives up.
+  $global:LASTEXITCODE = 0
+  & $installer -RunAsAdmin
+  if ($LASTEXITCODE -ne 0) {
+    throw "Scoop's installer ended with status $LASTEXITCODE"
+  }
+  $scoop = Join-Path $env:USERPROFILE 'scoop'
+  Invoke-Native git @('-C', (Join-Path $scoop 'apps\scoop\current'), 'checkout', '--quiet',
+    '--detach', $scoopRelease)
+  $env:Path = (Join-Path $scoop 'shims') + ';' + $env:Path
+}
+
+New-Item -ItemType Directory -Force -Path $Work | Out-Null
+$what = if ($Release) { "from the release's manifest" } else { "from $ManifestUrl" }
+$server = $null
+try {
+  if ($Release) {
+    $port = 8731
+    $server = Start-Process python -PassThru -WindowStyle Hidden -ArgumentList @(
+      '-m', 'http.server', $port, '--bind', '127.0.0.1', '--directory', $Release)
+    $zipName = (Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip').Name
+    $localUrl = "http://127.0.0.1:$port/$zipName"
+    foreach ($attempt in 1..50) {
+      try {
+        Invoke-WebRequest -Uri $localUrl -Method Head | Out-Null
+        break
+      } catch {
+        Start-Sleep -Milliseconds 200
+      }
+    }
+  }
+
+  if ($Manager -eq 'Scoop') {
+    Install-Scoop
+    $manifest = $ManifestUrl
+    if ($Release) {
+      $json = Get-Content -LiteralPath (Join-Path $Release 'quillory.json') -Raw | ConvertFrom-Json
+      $json.url = $localUrl
+      $manifest = Join-Path $Work 'quillory.json'
+      $json | ConvertTo-Json -Depth 10 | Set-Content -LiteralPath $manifest
+    }
+    Invoke-Native scoop @('install', '--no-update-scoop', $manifest)
+  } else {
+    # A manifest from a folder, not from winget's sources, needs this setting (as an administrator).
+    Invoke-Native winget @('settings', '--enable', 'LocalManifestFiles')
+    $manifest = Join-Path $Work 'winget'
+    Copy-Item -Recurse -LiteralPath (Join-Path $Release 'winget') -Destination $manifest
+    $installer = Get-ChildItem -LiteralPath $manifest -Filter '*.installer.yaml'
+    $yaml = Get-Content -LiteralPath $installer.FullName -Raw
+    $yaml = $yaml -replace "InstallerUrl: '[^']*'", "InstallerUrl: '$localUrl'"
+    Set-Content -LiteralPath $installer.FullName -Value $yaml
+    Invoke-Native winget @('install', '--manifest', $manifest, '--accept-package-agreements',
+      '--disable-interactivity')
+  }
+
+  $text = "installed by $Manager"
+  $status = Invoke-NewShell "quillory '$text'; exit `$LASTEXITCODE"
+  $pasted = Get-Clipboard -Raw
+  if ($status -ne 0 -or $pasted -ne $text) {
+    throw "quillory run by its name ended with status $status, and the clipboard holds '$pasted'"
+  }
+
+  if ($Manager -eq 'Scoop') {
+    Invoke-Native scoop @('uninstall', 'quillory')
+  } else {
+    Invoke-Native winget @('uninstall', '--manifest', $manifest, '--disable-interactivity')
+  }
+  if ((Invoke-NewShell 'if (Get-Command quillory -ErrorAction Ignore) { exit 1 }') -ne 0) {
+    throw 'quillory is still on the PATH after the uninstall'
+  }
+  Write-Summary "Passed: installed with $Manager $what, ran by its name, uninstalled."
+} catch {
+  Write-Summary "Failed: installing with $Manager ${what}: $_"
+  throw
+} finally {
+  if ($server) {
+    Stop-Process -InputObject $server -ErrorAction Ignore
+  }
+}
