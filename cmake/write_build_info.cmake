@@ -1,8 +1,9 @@
 # Run as the release archive is made: writes BUILD-INFO.txt beside the packed exe, naming the
 # Debian packages, at their exact versions, of every tool and library that went into the exe,
-# the source commit and the exe's SHA-256, so that anyone can rebuild the same bytes.
+# the source commit, the packed exe's SHA-256, and the one of the exe as built with its
+# signature, if any, so that anyone can rebuild the same bytes.
 # Set before it runs: QUILLORY_VERSION, QUILLORY_SOURCE_DIR, QUILLORY_TOOL_FILES (the compiler
-# first).
+# first), and by sign_exe.cmake QUILLORY_BUILT_SHA256 and QUILLORY_SIGNATURE.
 set(folder "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 
 # The compiler knows where its own parts and the runtime it links live.
@@ -54,6 +55,8 @@ cmake_host_system_information(RESULT distribution QUERY DISTRIB_PRETTY_NAME)
 file(WRITE ${folder}/BUILD-INFO.txt
 "Quillory ${QUILLORY_VERSION}
 quillory.exe SHA-256: ${exe_hash}
+quillory.exe as built, SHA-256: ${QUILLORY_BUILT_SHA256}
+${QUILLORY_SIGNATURE}
 Source commit: ${commit}
 Built on ${distribution} by these Debian packages:
 ${package_lines}")

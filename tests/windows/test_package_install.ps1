@@ -56,11 +56,10 @@ function Install-Scoop {
     throw "Scoop's installer has SHA-256 $hash, not $scoopInstallerSha256"
   }
   # The runner's user is an administrator, which the installer refuses unless told. Run as a
-  # file, it sets an exit status only when it gives up.
-  $global:LASTEXITCODE = 0
+  # file, it ends with an exit status only when it gives up.
   & $installer -RunAsAdmin
-  if ($LASTEXITCODE -ne 0) {
-    throw "Scoop's installer ended with status $LASTEXITCODE"
+  if (-not $?) {
+    throw "Scoop's installer gave up (status $LASTEXITCODE)"
   }
   $scoop = Join-Path $env:USERPROFILE 'scoop'
   Invoke-Native git @('-C', (Join-Path $scoop 'apps\scoop\current'), 'checkout', '--quiet',

@@ -3,12 +3,14 @@
 # to the program: earlier ones turn each of its lines into an error that 'Stop' throws on.
 
 # Tests a release on Windows as a user gets it: checks the archive's and the exe's SHA-256 with
-# Windows' own Get-FileHash, unpacks the archive with Expand-Archive, then runs the end-to-end
-# suites and the out-of-memory probe, built with the exe by the same toolchain, against the
-# unpacked exe: the suite as it is and with a keyboard of another language (reported as not run
-# where the runner cannot give a new program that keyboard), and the README's quoting table in
-# cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with status 1 at the first
-# failure; GoogleTest's XML reports go to -Reports. What was not run is said in the job summary.
+# Windows' own Get-FileHash, unpacks the archive with Expand-Archive, checks the exe's signature
+# (or that it has none) against the build info with Get-AuthenticodeSignature, then runs the
+# end-to-end suites and the out-of-memory probe, built with the exe by the same toolchain,
+# against the unpacked exe: the suite as it is and with a keyboard of another language (reported
+# as not run where the runner cannot give a new program that keyboard), and the README's quoting
+# table in cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with status 1 at
+# the first failure; GoogleTest's XML reports go to -Reports. The job summary says what was
+# signed and what was not run.
 #   pwsh test_release.ps1 -Release <folder with the zip and both .sha256 files>
 #                         -Tests <folder with the test programs> -Work <empty folder> -Reports <folder>
 param(
@@ -32,7 +34,7 @@ function Assert-Hash([string] $File, [string] $Expected, [string] $Source) {
   if ($actual -ne $Expected) {
     throw "$File has SHA-256 $actual, not $Expected as $Source says"
   }
-  Write-Host "${File}: SHA-256 $actual, as $Source says"
+  Write-Output "${File}: SHA-256 $actual, as $Source says"
 }
 
 $zips = @(Get-ChildItem -LiteralPath $Release | Where-Object Name -Like 'Quillory-*-win32.zip')
@@ -40,18 +42,42 @@ if ($zips.Count -ne 1) {
   throw "$Release holds $($zips.Count) release archives, not one"
 }
 $zip = $zips[0].FullName
-Assert-Hash $zip (Get-RecordedHash "$zip.sha256") "$zip.sha256"
+Assert-Hash -File $zip -Expected (Get-RecordedHash "$zip.sha256") -Source "$zip.sha256"
 
 $unpacked = Join-Path $Work 'unpacked'
 Expand-Archive -LiteralPath $zip -DestinationPath $unpacked
 $exe = Join-Path $unpacked 'quillory.exe'
 $exeChecksum = Join-Path $Release 'quillory.exe.sha256'
-Assert-Hash $exe (Get-RecordedHash $exeChecksum) $exeChecksum
+Assert-Hash -File $exe -Expected (Get-RecordedHash $exeChecksum) -Source $exeChecksum
 $buildInfo = Get-Content -LiteralPath (Join-Path $unpacked 'BUILD-INFO.txt') -Raw
 if (-not ($buildInfo -match 'quillory\.exe SHA-256: ([0-9a-f]{64})')) {
   throw "BUILD-INFO.txt gives no SHA-256 for quillory.exe"
 }
-Assert-Hash $exe $Matches[1] 'BUILD-INFO.txt'
+Assert-Hash -File $exe -Expected $Matches[1] -Source 'BUILD-INFO.txt'
+
+# Signed by the certificate the build info names, and valid: the certificates a release is signed
+# with are ones Windows trusts. Or not signed, as the build info says.
+$signature = Get-AuthenticodeSignature -LiteralPath $exe
+$signer = [regex]::Match($buildInfo, 'Signing certificate SHA-256: ([0-9a-f]{64})')
+if ($signer.Success) {
+  $sha256 = [System.Security.Cryptography.HashAlgorithmName]::SHA256
+  $actual = if ($signature.SignerCertificate) {
+    $signature.SignerCertificate.GetCertHashString($sha256)
+  } else {
+    'none'
+  }
+  if ($actual -ne $signer.Groups[1].Value) {
+    throw "quillory.exe is signed by certificate $actual, not $($signer.Groups[1].Value) as BUILD-INFO.txt says"
+  }
+  if ($signature.Status -ne 'Valid') {
+    throw "quillory.exe's signature is $($signature.Status): $($signature.StatusMessage)"
+  }
+  Write-Summary "Signed: quillory.exe by $($signature.SignerCertificate.Subject), valid."
+} elseif ($signature.Status -ne 'NotSigned') {
+  throw "BUILD-INFO.txt says quillory.exe is not signed, but its signature is $($signature.Status)"
+} else {
+  Write-Summary 'Not signed: quillory.exe, as BUILD-INFO.txt says.'
+}
 
 New-Item -ItemType Directory -Force -Path $Reports | Out-Null
 # Runs a suite, its output to the log, and gives its XML report.
@@ -91,5 +117,5 @@ foreach ($shortage in 'allocation', 'length') {
   if ($LASTEXITCODE -ne 0 -or $output.Length -ne 0) {
     throw "out_of_memory_probe $shortage ended with status $LASTEXITCODE and output '$output'"
   }
-  Write-Host "out_of_memory_probe ${shortage}: status 0, no output"
+  Write-Output "out_of_memory_probe ${shortage}: status 0, no output"
 }

@@ -71,8 +71,10 @@ endif()
 
 # The build info names the exe and the toolchain as installed here, version for version.
 set(build_info "${text_BUILD-INFO.txt}")
-if(NOT build_info MATCHES "quillory.exe SHA-256: ${built_hash}\n")
-  message(FATAL_ERROR "BUILD-INFO.txt does not give the exe's SHA-256:\n${build_info}")
+# Not signed, this zip's exe is the built one.
+if(NOT build_info MATCHES "quillory.exe SHA-256: ${built_hash}\nquillory.exe as built, SHA-256: ${built_hash}\nNot signed\n")
+  message(FATAL_ERROR "BUILD-INFO.txt does not give the exe's SHA-256, as built and not signed:\n"
+                      "${build_info}")
 endif()
 if(NOT build_info MATCHES "Source commit: [^\n]+\n")
   message(FATAL_ERROR "BUILD-INFO.txt names no source commit:\n${build_info}")

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Makes the release archive as tools/release does with a certificate, but with a throwaway
+# self-signed one made here, and checks the signing path: osslsigncode verifies the exe against
+# that certificate; the build info names the signed exe's SHA-256, the one as built and the
+# certificate; both checksum files are of the signed bytes; and neither the key nor its password
+# is in the zip or the build tree. Leaves, for the tests that follow, the unpacked release in
+# <out>/unpacked and two faulty copies of its exe: changed-after-signing.exe (one byte) and
+# other-certificate.exe (signed again by another certificate).
+#   check_signed_archive.sh <cpack> <CPackConfig.cmake> <out> <built quillory.exe> <zip name>
+#                           <build tree>
+set -euo pipefail
+cpack=$1 config=$2 out=$3 built=$4 zip_name=$5 build_tree=$6
+tools=$(cd "$(dirname "$0")/../../tools" && pwd)
+fail() { echo "$*" >&2; exit 1; }
+sha256() { sha256sum "$1" | cut -d ' ' -f 1; }
+
+rm -rf "$out"
+mkdir -p "$out/unpacked"
+# The keys live outside the build tree, as an owner's would, and go when this ends.
+keys=$(mktemp -d)
+trap 'rm -rf "$keys"' EXIT
+QUILLORY_SIGNING_PASSWORD=$(openssl rand -hex 16)
+export QUILLORY_SIGNING_PASSWORD
+make_certificate() {  # make_certificate <name> <common name>
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$2" \
+    -addext extendedKeyUsage=codeSigning -keyout "$keys/$1.key" -out "$keys/$1.pem" 2>/dev/null
+  openssl pkcs12 -export -inkey "$keys/$1.key" -in "$keys/$1.pem" -out "$keys/$1.p12" \
+    -passout env:QUILLORY_SIGNING_PASSWORD
+}
+make_certificate release "Quillory throwaway test signing"
+make_certificate other "Quillory other test signing"
+
+QUILLORY_SIGNING_PKCS12=$keys/release.p12 "$cpack" --config "$config" -B "$out/release" \
+  >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack failed"; }
+(cd "$out/unpacked" && cmake -E tar xf "$out/release/$zip_name")
+exe=$out/unpacked/quillory.exe
+
+osslsigncode verify -CAfile "$keys/release.pem" -in "$exe" >"$out/verify.log" 2>&1 ||
+  { cat "$out/verify.log"; fail "osslsigncode does not verify the signed exe"; }
+signed_hash=$(sha256 "$exe")
+built_hash=$(sha256 "$built")
+[ "$signed_hash" != "$built_hash" ] || fail "the zip's exe is the built one, not signed"
+fingerprint=$(openssl x509 -in "$keys/release.pem" -noout -fingerprint -sha256 |
+              sed 's/^.*=//; s/://g' | tr 'A-F' 'a-f')
+info=$(tr -d '\r' <"$out/unpacked/BUILD-INFO.txt")
+for line in "quillory.exe SHA-256: $signed_hash" "quillory.exe as built, SHA-256: $built_hash" \
+            "Signed by: CN=Quillory throwaway test signing" \
+            "Signing certificate SHA-256: $fingerprint"; do
+  grep -qxF "$line" <<<"$info" || fail "BUILD-INFO.txt lacks '$line':"$'\n'"$info"
+done
+[ "$(cat "$out/release/quillory.exe.sha256")" = "$signed_hash  quillory.exe" ] ||
+  fail "quillory.exe.sha256 is not the signed exe's"
+(cd "$out/release" && sha256sum --check --quiet "$zip_name.sha256") ||
+  fail "$zip_name.sha256 is not the zip's"
+
+for secret in "$QUILLORY_SIGNING_PASSWORD" "$(sed -n 2p "$keys/release.key")"; do
+  if grep -rqF -- "$secret" "$out/unpacked" "$build_tree"; then
+    fail "the signing key or its password is in the zip or the build tree"
+  fi
+done
+
+cp "$exe" "$out/changed-after-signing.exe"
+printf '\x90' | dd of="$out/changed-after-signing.exe" bs=1 seek=1024 conv=notrunc 2>/dev/null
+osslsigncode remove-signature -in "$exe" -out "$out/other-certificate.exe" >/dev/null
+QUILLORY_SIGNING_PKCS12=$keys/other.p12 "$tools/sign_exe" "$out/other-certificate.exe" >/dev/null
+echo "Signed and checked: $exe"$'\n'"$info"
