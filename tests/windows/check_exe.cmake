@@ -3,8 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # reference, marked for Windows XP, with a console exe's usual header flags, and importing only
 # functions that Windows XP SP3 has.
 # cmake -DREADOBJ=<llvm-readobj> -DOBJDUMP=<llvm-objdump> -DEXE=... -DMAX_BYTES=... -DREFERENCE=... -DMAX_RATIO_PERCENT=...
-#       [-DSIZE_OF=<the exe as built, when EXE is signed>] -P check_exe.cmake
-# A signature is not the program's: a signed exe is held to the budget of the one it signs.
+#       -P check_exe.cmake
 
 # What XP SP3 exports, for the functions a mingw-w64 exe of this kind can import. KERNEL32 and
 # USER32: each function's "Minimum supported client" in Microsoft's Win32 API reference
@@ -110,17 +109,14 @@ foreach(dll IN LISTS dlls)
   endif()
 endforeach()
 
-if(NOT DEFINED SIZE_OF)
-  set(SIZE_OF ${EXE})
-endif()
-file(SIZE ${SIZE_OF} size)
+file(SIZE ${EXE} size)
 if(size GREATER MAX_BYTES)
-  message(FATAL_ERROR "${SIZE_OF} is ${size} bytes, over its budget of ${MAX_BYTES}")
+  message(FATAL_ERROR "${EXE} is ${size} bytes, over its budget of ${MAX_BYTES}")
 endif()
 file(SIZE ${REFERENCE} reference_size)
 math(EXPR limit "${reference_size} * ${MAX_RATIO_PERCENT} / 100")
 if(size GREATER limit)
-  message(FATAL_ERROR "${SIZE_OF} is ${size} bytes, over ${MAX_RATIO_PERCENT}% of the plain C "
+  message(FATAL_ERROR "${EXE} is ${size} bytes, over ${MAX_RATIO_PERCENT}% of the plain C "
                       "reference's ${reference_size}")
 endif()
 message(STATUS "${EXE}: PE32 i386, ${size} bytes (reference ${reference_size}), imports ${imports}")
