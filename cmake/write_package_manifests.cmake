@@ -1,25 +1,18 @@
 # Writes, beside a release zip, what Scoop and winget install it from: a Scoop manifest
 # (quillory.json) and winget's three manifests (winget/), each with the zip's URL on the
-# repository's GitHub release and its SHA-256. Without a GitHub repository (GITHUB_REPOSITORY,
-# as GitHub's runners set it, else the origin remote when that is on GitHub) it says so in one
-# line and writes nothing.
+# repository's GitHub release and its SHA-256. Without a repository (github_repository.cmake
+# finds none) it says so in one line and writes nothing. winget's identifier is
+# <publisher>.Quillory, the publisher being the repository's owner unless
+# QUILLORY_WINGET_PUBLISHER names another.
 #   cmake -DZIP=<release zip> -DVERSION=<version> -DDESCRIPTION=<one line> -DLICENSE=<SPDX id>
-#         -DSOURCE=<checkout> -DOUT=<folder> -P write_package_manifests.cmake
-foreach(variable ZIP VERSION DESCRIPTION LICENSE SOURCE OUT)
+#         -DREPOSITORY=<owner>/<name> or empty -DOUT=<folder> -P write_package_manifests.cmake
+foreach(variable ZIP VERSION DESCRIPTION LICENSE REPOSITORY OUT)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "write_package_manifests.cmake needs -D${variable}=...")
   endif()
 endforeach()
 
-set(repository "$ENV{GITHUB_REPOSITORY}")
-if(NOT repository)
-  execute_process(COMMAND git -C ${SOURCE} remote get-url origin OUTPUT_VARIABLE origin
-                  RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  # https://github.com/<owner>/<repo>(.git) or git@github.com:<owner>/<repo>(.git)
-  if(NOT failed AND origin MATCHES "^(https://|ssh://git@|git@)github\\.com[/:]([^/]+/[^/]+)$")
-    string(REGEX REPLACE "\\.git$" "" repository "${CMAKE_MATCH_2}")
-  endif()
-endif()
+set(repository "${REPOSITORY}")
 if(NOT repository)
   message("No Scoop or winget manifests made: no GitHub repository is known (set "
           "GITHUB_REPOSITORY=<owner>/<repository>, or an origin remote on GitHub).")
@@ -29,6 +22,20 @@ if(NOT repository MATCHES "^([A-Za-z0-9_.-]+)/([A-Za-z0-9_.-]+)$")
   message(FATAL_ERROR "The repository is '${repository}', not <owner>/<repository>")
 endif()
 set(owner ${CMAKE_MATCH_1})
+set(publisher "$ENV{QUILLORY_WINGET_PUBLISHER}")
+if(NOT publisher)
+  set(publisher ${owner})
+endif()
+# winget's rule for each dot-separated part of a PackageIdentifier: 1 to 32 characters, none of
+# them a dot, a blank, a control character or one of \ / : * ? " < > |.
+string(LENGTH "${publisher}" publisher_length)
+if(publisher_length GREATER 32 OR NOT publisher MATCHES "^[^.\\/:*?\"<>| \t\r\n]+$")
+  message(FATAL_ERROR "No manifests made: winget cannot take '${publisher}' as the first part "
+          "of the package identifier ${publisher}.Quillory. winget allows each part 1 to 32 "
+          "characters, none of them a dot, a blank or one of \\ / : * ? \" < > |. Set "
+          "QUILLORY_WINGET_PUBLISHER to a name that fits; it stands for the owner ${owner} in "
+          "the winget manifests.")
+endif()
 
 get_filename_component(zip_name ${ZIP} NAME)
 file(SHA256 ${ZIP} zip_hash)
@@ -75,8 +82,10 @@ function(yaml_text out text)
   string(REPLACE "'" "''" text "${text}")
   set(${out} "'${text}'" PARENT_SCOPE)
 endfunction()
-set(identifier ${owner}.Quillory)
-set(manifest_version 1.12.0)
+set(identifier ${publisher}.Quillory)
+# The newest manifest version that the winget of Windows' current images knows: its validate
+# refuses a header naming a newer one.
+set(manifest_version 1.10.0)
 yaml_text(id_yaml "${identifier}")
 yaml_text(version_yaml "${VERSION}")
 set(head "# yaml-language-server: $schema=https://aka.ms/winget-manifest.TYPE.${manifest_version}.schema.json\n\nPackageIdentifier: ${id_yaml}\nPackageVersion: ${version_yaml}\n")
@@ -102,14 +111,14 @@ Installers:
 ManifestType: installer
 ${tail}")
 
-yaml_text(owner_yaml "${owner}")
+yaml_text(publisher_yaml "${publisher}")
 yaml_text(project_url_yaml "${project_url}")
 yaml_text(license_yaml "${LICENSE}")
 yaml_text(license_url_yaml "${project_url}/blob/v${VERSION}/LICENSE")
 yaml_text(description_yaml "${DESCRIPTION}")
 string(REPLACE TYPE defaultLocale text "${head}")
 file(WRITE ${winget}/${identifier}.locale.en-US.yaml "${text}PackageLocale: en-US
-Publisher: ${owner_yaml}
+Publisher: ${publisher_yaml}
 PublisherUrl: ${project_url_yaml}
 PackageName: Quillory
 PackageUrl: ${project_url_yaml}

@@ -1,12 +1,25 @@
-// Checks a release's package manifests: the Scoop manifest (quillory.json) and winget's three
-// (winget/*.yaml) against the package managers' published schemas, each schema file first held
-// to the SHA-256 recorded in schemas.txt; and that every manifest gives the zip's SHA-256 and a
-// URL on the GitHub release of its version's tag. Prints each finding; exits 1 if there is any.
-// Without a schema folder it runs nothing, says what it needs, and exits 77 (skipped).
-//   node check_manifests.cjs --schemas=<folder> <folder with the manifests> <release zip>
+// Checks a release's package manifests, the Scoop manifest (quillory.json) and winget's three
+// (winget/*.yaml), for what Scoop and winget themselves refuse or break on:
+// - each file against its package manager's published schema (for winget, the one its
+//   ManifestVersion names), every schema file first held to the SHA-256 in schemas.txt; and no
+//   key that the schema does not name, at any depth (winget's schemas let unknown keys through,
+//   winget's validate fails on them; keys are case-sensitive);
+// - winget's schema header line, as winget compares it with the schema's $id; the three files
+//   named as winget-pkgs names them, with one PackageIdentifier, PackageVersion and
+//   ManifestVersion, and DefaultLocale the locale file's;
+// - the zip's version, SHA-256 and URL on the repository's release of that version, matched
+//   exactly; Scoop's bin and every winget RelativeFilePath an entry of the zip, inside it;
+//   Scoop's autoupdate giving this release's URL when filled with its version, and a hash URL
+//   under which the release publishes the zip's SHA-256 (the .sha256 file beside the zip) in a
+//   form Scoop reads; checkver, homepage and every other URL naming the same repository.
+// Prints each finding; exits 1 if there is any. Without a schema folder it checks nothing, says
+// what it needs, and exits 77 (skipped).
+//   node check_manifests.cjs --schemas=<folder> --repository=<owner>/<name>
+//                            <folder with the manifests> <release zip>
 const { createHash } = require("node:crypto");
-const { readFileSync, readdirSync } = require("node:fs");
+const { existsSync, readFileSync, readdirSync } = require("node:fs");
 const path = require("node:path");
+const AdmZip = require("adm-zip");
 const Ajv = require("ajv");
 const addFormats = require("ajv-formats");
 const YAML = require("yaml");
@@ -26,15 +39,230 @@ function recordedSchemas() {
     });
 }
 
+// The sub-schemas that apply at a point, with their references followed and their
+// combinations (allOf, anyOf, oneOf, if/then/else) opened up.
+function branches(schema, root) {
+  if (!schema || typeof schema !== "object") {
+    return [];
+  }
+  if (schema.$ref) {
+    const target = schema.$ref
+      .replace(/^#\//, "")
+      .split("/")
+      .reduce((node, key) => node?.[key], root);
+    return branches(target, root);
+  }
+  const combined = ["allOf", "anyOf", "oneOf"].flatMap((key) => schema[key] ?? []);
+  const conditional = ["if", "then", "else"].map((key) => schema[key]).filter(Boolean);
+  return [schema, ...[...combined, ...conditional].flatMap((branch) => branches(branch, root))];
+}
+
+// Every key of an object, and every object in an array, at any depth, that the schema does not
+// name. An object whose schema names no key at all (Scoop's env_set) takes any.
+function unknownKeys(value, schemas, root, where, findings) {
+  const applying = schemas.flatMap((schema) => branches(schema, root));
+  if (Array.isArray(value)) {
+    const items = applying.map((schema) => schema.items).filter((items) => items);
+    value.forEach((item, index) => unknownKeys(item, items, root, `${where}/${index}`, findings));
+    return;
+  }
+  if (!value || typeof value !== "object") {
+    return;
+  }
+  const named = new Map();
+  const open = [];
+  for (const schema of applying) {
+    for (const [key, sub] of Object.entries(schema.properties ?? {})) {
+      named.set(key, [...(named.get(key) ?? []), sub]);
+    }
+    if (schema.additionalProperties && typeof schema.additionalProperties === "object") {
+      open.push(schema.additionalProperties);
+    }
+  }
+  const takesAny = named.size === 0 || open.length > 0;
+  for (const [key, sub] of Object.entries(value)) {
+    if (named.has(key)) {
+      unknownKeys(sub, named.get(key), root, `${where}/${key}`, findings);
+    } else if (takesAny) {
+      unknownKeys(sub, open, root, `${where}/${key}`, findings);
+    } else {
+      const spelt = [...named.keys()].find((name) => name.toLowerCase() === key.toLowerCase());
+      findings.push(`${where}/${key}: a key the schema does not name` +
+                    (spelt ? ` (keys are case-sensitive: it names ${spelt})` : ""));
+    }
+  }
+}
+
+// Every string in a manifest, with where it is.
+function strings(value, where) {
+  if (typeof value === "string") {
+    return [[where, value]];
+  }
+  if (value && typeof value === "object") {
+    return Object.entries(value).flatMap(([key, sub]) => strings(sub, `${where}/${key}`));
+  }
+  return [];
+}
+
+// A path the package manager takes inside the unpacked zip: an entry of it, not leaving it.
+function checkPathInZip(where, file, entries, findings) {
+  const parts = String(file).split(/[\\/]/);
+  if (/^([A-Za-z]:|[\\/])/.test(file) || parts.includes("..")) {
+    findings.push(`${where}: ${file} leaves the zip's folder`);
+  } else if (!entries.has(parts.filter((part) => part !== ".").join("/"))) {
+    findings.push(`${where}: ${file} is not in the zip`);
+  }
+}
+
+// Scoop's version variables for a version of three numbers, as its autoupdate fills them.
+function fillScoopVariables(text, version) {
+  const [major, minor, patch] = version.split(".");
+  const variables = {
+    $version: version, $cleanVersion: version.replaceAll(".", ""),
+    $underscoreVersion: version.replaceAll(".", "_"), $dashVersion: version.replaceAll(".", "-"),
+    $majorVersion: major, $minorVersion: minor, $patchVersion: patch,
+  };
+  return String(text).replace(/\$[A-Za-z]+/g, (name) => variables[name] ?? name);
+}
+
+function checkScoop(file, release, findings) {
+  const note = (finding) => findings.push(`${file}: ${finding}`);
+  const scoop = release.parse(file, JSON.parse);
+  if (!scoop) {
+    return;
+  }
+  release.validate(file, scoop, "scoop/schema.json");
+  if (scoop.version !== release.version) {
+    note(`version ${scoop.version}, not the zip's ${release.version}`);
+  }
+  release.checkDownload(file, scoop.hash, scoop.url);
+  if (scoop.homepage !== release.projectUrl) {
+    note(`homepage ${scoop.homepage}, not ${release.projectUrl}`);
+  }
+  const checkver = scoop.checkver?.github ?? scoop.checkver;
+  if (checkver !== release.projectUrl) {
+    note(`checkver ${JSON.stringify(scoop.checkver)} does not name ${release.projectUrl}`);
+  }
+  for (const bin of [scoop.bin ?? []].flat(2)) {
+    checkPathInZip(`${file}: bin`, bin, release.entries, findings);
+  }
+  const next = fillScoopVariables(scoop.autoupdate?.url, release.version);
+  if (next !== release.zipUrl) {
+    note(`autoupdate's url filled with ${release.version} is ${next}, not ${release.zipUrl}`);
+  }
+  const hashUrl = fillScoopVariables(scoop.autoupdate?.hash?.url, release.version).replace(
+    /\$url/g, next);
+  if (hashUrl !== `${release.zipUrl}.sha256`) {
+    note(`autoupdate's hash url is ${hashUrl}, not the release's ${release.zipUrl}.sha256`);
+  }
+}
+
+function checkChecksumFile(zip, zipHash, findings) {
+  // Scoop's autoupdate takes a file of the hash alone, or sha256sum's "<hash>  <file name>".
+  const checksumFile = `${zip}.sha256`;
+  if (!existsSync(checksumFile)) {
+    findings.push(`${checksumFile}: missing, where Scoop's autoupdate reads the zip's SHA-256`);
+    return;
+  }
+  const text = readFileSync(checksumFile, "utf8");
+  const name = path.basename(zip).replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+  const found = /^([a-fA-F\d]+)\s*$/.exec(text) ??
+                new RegExp(`([a-fA-F\\d]+)\\s+(?:\\./|\\*)?(?:${name})(\\s\\d+)?`).exec(text);
+  if (found?.[1].toLowerCase() !== zipHash) {
+    findings.push(`${checksumFile}: gives no SHA-256 ${zipHash} in a form Scoop reads`);
+  }
+}
+
+function checkWinget(folder, release, findings) {
+  const manifests = new Map();
+  for (const name of readdirSync(folder).sort()) {
+    const file = path.join(folder, name);
+    const text = readFileSync(file, "utf8");
+    const manifest = release.parse(file, (yaml) => YAML.parse(yaml, { uniqueKeys: true }));
+    if (!manifest) {
+      continue;
+    }
+    if (manifests.has(manifest.ManifestType)) {
+      findings.push(`${file}: a second ${manifest.ManifestType} manifest`);
+      continue;
+    }
+    manifests.set(manifest.ManifestType, { file, name, text, manifest });
+  }
+  const types = ["version", "installer", "defaultLocale"];
+  const missing = types.filter((type) => !manifests.has(type));
+  const extra = [...manifests.keys()].filter((type) => !types.includes(type));
+  if (missing.length > 0 || extra.length > 0) {
+    findings.push(`${folder}: manifests of types ${[...manifests.keys()].join(", ")}, ` +
+                  "not version, installer and defaultLocale");
+  }
+  const present = types.filter((type) => manifests.has(type)).map((type) => manifests.get(type));
+
+  for (const key of ["PackageIdentifier", "PackageVersion", "ManifestVersion"]) {
+    const values = new Set(present.map(({ manifest }) => manifest[key]));
+    if (values.size > 1) {
+      findings.push(`${folder}: ${key} differs between the files: ${[...values].join(", ")}`);
+    }
+  }
+  for (const { file, name, text, manifest } of present) {
+    const note = (finding) => findings.push(`${file}: ${finding}`);
+    const schemaFile = `winget-${manifest.ManifestVersion}/manifest.${manifest.ManifestType}.` +
+                       `${manifest.ManifestVersion}.json`;
+    const schema = release.validate(file, manifest, schemaFile);
+    // winget reads the header from the comment before the first key, and compares its URL with
+    // the schema's $id without regard to case.
+    const header = /^(?:#.*\n|\s*\n)*/.exec(text)[0].split("\n").find(
+      (line) => /^#\s*yaml-language-server:/.test(line));
+    const expected = `# yaml-language-server: $schema=${schema?.$id}`;
+    if (schema && header?.toLowerCase() !== expected.toLowerCase()) {
+      note(`schema header ${header ? `"${header}"` : "missing"}, not "${expected}"`);
+    }
+    if (manifest.PackageVersion !== release.version) {
+      note(`PackageVersion ${manifest.PackageVersion}, not the zip's ${release.version}`);
+    }
+    const id = manifest.PackageIdentifier;
+    const expectedName = {
+      version: `${id}.yaml`,
+      installer: `${id}.installer.yaml`,
+      defaultLocale: `${id}.locale.${manifest.PackageLocale}.yaml`,
+    }[manifest.ManifestType];
+    if (name !== expectedName) {
+      note(`named ${name}, where winget-pkgs names it ${expectedName}`);
+    }
+  }
+
+  const version = manifests.get("version")?.manifest;
+  const locale = manifests.get("defaultLocale")?.manifest;
+  if (version && locale && version.DefaultLocale !== locale.PackageLocale) {
+    findings.push(`${manifests.get("version").file}: DefaultLocale ${version.DefaultLocale}, ` +
+                  `not the locale file's ${locale.PackageLocale}`);
+  }
+  const installer = manifests.get("installer");
+  if (installer) {
+    const { file, manifest } = installer;
+    const installers = manifest.Installers ?? [];
+    for (const entry of installers) {
+      release.checkDownload(file, entry.InstallerSha256, entry.InstallerUrl);
+    }
+    const nested = [manifest, ...installers].flatMap((entry) => entry.NestedInstallerFiles ?? []);
+    for (const nestedFile of nested) {
+      checkPathInZip(`${file}: RelativeFilePath`, nestedFile.RelativeFilePath, release.entries,
+                     findings);
+    }
+  }
+}
+
 function main(argv) {
-  const option = argv.find((argument) => argument.startsWith("--schemas="));
+  const option = (name) =>
+    argv.find((argument) => argument.startsWith(`--${name}=`))?.slice(name.length + 3) ?? "";
   const [folder, zip] = argv.filter((argument) => !argument.startsWith("--"));
-  if (!folder || !zip) {
-    console.error("usage: check_manifests.cjs --schemas=<folder> <manifest folder> <zip>");
+  const repository = option("repository");
+  if (!folder || !zip || !/^[\w.-]+\/[\w.-]+$/.test(repository)) {
+    console.error("usage: check_manifests.cjs --schemas=<folder> --repository=<owner>/<name> " +
+                  "<manifest folder> <zip>");
     return 2;
   }
   const schemas = recordedSchemas();
-  const schemaFolder = option ? option.slice("--schemas=".length) : "";
+  const schemaFolder = option("schemas");
   if (!schemaFolder) {
     console.log(
       "Not run: the package managers' schemas are needed. Give a folder holding them as " +
@@ -51,7 +279,7 @@ function main(argv) {
   const ajv = new Ajv({ allErrors: true, strictTypes: false });
   addFormats(ajv);
   ajv.addFormat("long", { type: "number", validate: Number.isSafeInteger });
-  const validators = new Map();
+  const loaded = new Map();
   for (const schema of schemas) {
     const file = path.join(schemaFolder, schema.file);
     const bytes = readFileSync(file);
@@ -59,7 +287,8 @@ function main(argv) {
       findings.push(`${file}: SHA-256 ${sha256(bytes)}, not the recorded ${schema.hash}`);
       continue;
     }
-    validators.set(schema.file, ajv.compile(JSON.parse(bytes.toString("utf8"))));
+    const json = JSON.parse(bytes.toString("utf8"));
+    loaded.set(schema.file, { json, validate: ajv.compile(json) });
   }
   if (findings.length > 0) {
     findings.forEach((finding) => console.log(finding));
@@ -67,51 +296,62 @@ function main(argv) {
   }
 
   const zipName = path.basename(zip);
-  const version = /^Quillory-(.+)-win32\.zip$/.exec(zipName)?.[1];
-  const zipHash = sha256(readFileSync(zip));
-  const urlOnTheRelease = new RegExp(
-    `^https://github\\.com/[\\w.-]+/[\\w.-]+/releases/download/v${version}/${zipName}$`,
-  );
-  const validateAgainst = (file, manifest, schemaFile) => {
-    const validate = validators.get(schemaFile);
-    if (!validate) {
-      findings.push(`${file}: no recorded schema ${schemaFile}`);
-      return;
-    }
-    for (const error of validate(manifest) ? [] : validate.errors) {
-      const detail = error.params.additionalProperty ?? error.params.allowedValues ?? "";
-      findings.push(`${file}: ${error.instancePath || "/"} ${error.message}` +
-                    (detail ? ` (${detail})` : ""));
-    }
+  const zipBytes = readFileSync(zip);
+  const projectUrl = `https://github.com/${repository}`;
+  const release = {
+    version: /^Quillory-(.+)-win32\.zip$/.exec(zipName)?.[1],
+    zipHash: sha256(zipBytes),
+    entries: new Set(new AdmZip(zipBytes).getEntries().map((entry) => entry.entryName)),
+    projectUrl,
+    parse(file, parser) {
+      try {
+        return parser(readFileSync(file, "utf8"));
+      } catch (error) {
+        findings.push(`${file}: cannot be read: ${error.message.split("\n")[0]}`);
+        return null;
+      }
+    },
+    // Validates against the recorded schema and gives it, or says there is none.
+    validate(file, manifest, schemaFile) {
+      const schema = loaded.get(schemaFile);
+      if (!schema) {
+        findings.push(`${file}: no recorded schema ${schemaFile}`);
+        return null;
+      }
+      for (const error of schema.validate(manifest) ? [] : schema.validate.errors) {
+        const detail = error.params.additionalProperty ?? error.params.allowedValues ?? "";
+        findings.push(`${file}: ${error.instancePath || "/"} ${error.message}` +
+                      (detail ? ` (${detail})` : ""));
+      }
+      const unknown = [];
+      unknownKeys(manifest, [schema.json], schema.json, "", unknown);
+      findings.push(...unknown.map((finding) => `${file}: ${finding}`));
+      return schema.json;
+    },
+    checkDownload(file, hash, url) {
+      if (String(hash).toLowerCase() !== release.zipHash) {
+        findings.push(`${file}: SHA-256 ${hash}, not the zip's ${release.zipHash}`);
+      }
+      if (url !== release.zipUrl) {
+        findings.push(`${file}: URL ${url}, not the release's ${release.zipUrl}`);
+      }
+    },
   };
-  const checkDownload = (file, hash, url) => {
-    if (String(hash).toLowerCase() !== zipHash) {
-      findings.push(`${file}: SHA-256 ${hash}, not the zip's ${zipHash}`);
-    }
-    if (!urlOnTheRelease.test(url)) {
-      findings.push(`${file}: URL ${url} is not ${zipName} on the release v${version}`);
-    }
-  };
+  release.zipUrl = `${projectUrl}/releases/download/v${release.version}/${zipName}`;
 
   const scoopFile = path.join(folder, "quillory.json");
-  const scoop = JSON.parse(readFileSync(scoopFile, "utf8"));
-  validateAgainst(scoopFile, scoop, "scoop/schema.json");
-  checkDownload(scoopFile, scoop.hash, scoop.url);
-
-  const wingetFolder = path.join(folder, "winget");
-  const types = [];
-  for (const name of readdirSync(wingetFolder).sort()) {
-    const file = path.join(wingetFolder, name);
-    const manifest = YAML.parse(readFileSync(file, "utf8"));
-    types.push(manifest.ManifestType);
-    validateAgainst(file, manifest, `winget-1.12.0/manifest.${manifest.ManifestType}.1.12.0.json`);
-    if (manifest.ManifestType === "installer") {
-      const [installer] = manifest.Installers ?? [{}];
-      checkDownload(file, installer.InstallerSha256, installer.InstallerUrl);
+  checkScoop(scoopFile, release, findings);
+  checkChecksumFile(zip, release.zipHash, findings);
+  checkWinget(path.join(folder, "winget"), release, findings);
+  // Every URL a manifest gives is the project's or on it.
+  for (const file of [scoopFile, ...readdirSync(path.join(folder, "winget")).map(
+         (name) => path.join(folder, "winget", name))]) {
+    const manifest = release.parse(file, (text) => YAML.parse(text));
+    for (const [where, text] of strings(manifest, "")) {
+      if (/^https?:/.test(text) && text !== projectUrl && !text.startsWith(`${projectUrl}/`)) {
+        findings.push(`${file}: ${where} ${text} is not on ${projectUrl}`);
+      }
     }
-  }
-  if (types.sort().join(" ") !== "defaultLocale installer version") {
-    findings.push(`${wingetFolder}: manifests of types ${types.join(", ")}, not the three`);
   }
 
   findings.forEach((finding) => console.log(finding));

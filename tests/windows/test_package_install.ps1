@@ -50,13 +50,14 @@ function Invoke-NewShell([string] $Command) {
 
 function Install-Scoop {
   $installer = Join-Path $Work 'install-scoop.ps1'
-  Invoke-WebRequest -Uri $scoopInstallerUrl -OutFile $installer
+  Invoke-WebRequest -Uri $scoopInstallerUrl -OutFile $installer -MaximumRetryCount 5 -RetryIntervalSec 5
   $hash = (Get-FileHash -LiteralPath $installer -Algorithm SHA256).Hash
   if ($hash -ne $scoopInstallerSha256) {
     throw "Scoop's installer has SHA-256 $hash, not $scoopInstallerSha256"
   }
-  # The runner's user is an administrator, which the installer refuses unless told. Run as a
-  # file, it ends with an exit status only when it gives up.
+  # The installer refuses an administrator unless told, except where GITHUB_ACTIONS or CI is
+  # set: the switch keeps the trial from depending on that exemption. Run as a file, it ends
+  # with an exit status only when it gives up.
   & $installer -RunAsAdmin
   if (-not $?) {
     throw "Scoop's installer gave up (status $LASTEXITCODE)"
@@ -73,8 +74,11 @@ $server = $null
 try {
   if ($Release) {
     $port = 8731
+    # Start-Process joins its arguments with blanks: the full path, which ends in no backslash,
+    # is quoted to stay one.
+    $served = (Resolve-Path -LiteralPath $Release).Path
     $server = Start-Process python -PassThru -WindowStyle Hidden -ArgumentList @(
-      '-m', 'http.server', $port, '--bind', '127.0.0.1', '--directory', $Release)
+      '-m', 'http.server', $port, '--bind', '127.0.0.1', '--directory', "`"$served`"")
     $zipName = (Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip').Name
     $localUrl = "http://127.0.0.1:$port/$zipName"
     foreach ($attempt in 1..50) {
@@ -106,8 +110,10 @@ try {
     $yaml = Get-Content -LiteralPath $installer.FullName -Raw
     $yaml = $yaml -replace "InstallerUrl: '[^']*'", "InstallerUrl: '$localUrl'"
     Set-Content -LiteralPath $installer.FullName -Value $yaml
+    # winget opens every configured source, the Microsoft Store's with its agreement, even for
+    # a manifest from a folder; without interactivity it cannot ask.
     Invoke-Native winget @('install', '--manifest', $manifest, '--accept-package-agreements',
-      '--disable-interactivity')
+      '--accept-source-agreements', '--disable-interactivity')
   }
 
   $text = "installed by $Manager"
@@ -120,7 +126,8 @@ try {
   if ($Manager -eq 'Scoop') {
     Invoke-Native scoop @('uninstall', 'quillory')
   } else {
-    Invoke-Native winget @('uninstall', '--manifest', $manifest, '--disable-interactivity')
+    Invoke-Native winget @('uninstall', '--manifest', $manifest, '--accept-source-agreements',
+      '--disable-interactivity')
   }
   if ((Invoke-NewShell 'if (Get-Command quillory -ErrorAction Ignore) { exit 1 }') -ne 0) {
     throw 'quillory is still on the PATH after the uninstall'
