@@ -54,8 +54,7 @@ ProcessResult RunQuillory(const std::string& arguments, Output output_kind = Out
 }
 
 void ExpectQuietSuccess(const ProcessResult& run) {
-  ASSERT_TRUE(run.started) << "could not start " << QuilloryPath();
-  ASSERT_TRUE(run.ended) << "quillory.exe did not end";
+  ASSERT_TRUE(run.started && run.ended) << windows_test::DescribeEnd(run, QuilloryPath());
   EXPECT_EQ(run.exit_code, 0U);
 }
 
@@ -235,7 +234,8 @@ TEST_F(EndToEnd, ClipboardHeldByAnotherProgramIsLeftAlone) {
                                 nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   WaitForQuietClipboard();
-  ASSERT_TRUE(OpenClipboard(window));
+  ASSERT_TRUE(windows_test::OpenClipboardPatiently(window))
+      << "holding the clipboard: " << windows_test::ClipboardBusyMessage();
   const DWORD start = GetTickCount();
   const ProcessResult run =
       RunQuillory("\"not copied\"", Output::kPipe, nullptr, Clipboard::kAsItIs);

@@ -173,7 +173,8 @@ std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::st
     }
     case Shell::kPowerShell:
     case Shell::kWindowsPowerShell:
-      return "\"" + shell + "\" -NoProfile -NonInteractive -EncodedCommand " +
+      // Text, not the CLIXML that an encoded command's redirected error stream would give.
+      return "\"" + shell + "\" -NoProfile -NonInteractive -OutputFormat Text -EncodedCommand " +
              EncodedCommand(cell.command + "\nexit $LASTEXITCODE");
   }
   return "";
@@ -201,8 +202,7 @@ void RunCell(const Cell& cell) {
   if (!batch_file.empty()) {
     DeleteFileA(batch_file.c_str());
   }
-  ASSERT_TRUE(run.started) << "could not start " << shell;
-  ASSERT_TRUE(run.ended) << shell << " did not end";
+  ASSERT_TRUE(run.started && run.ended) << windows_test::DescribeEnd(run, shell);
   EXPECT_EQ(run.exit_code, 0U) << run.output;
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(windows_test::ReadTextFormat(CF_TEXT), cell.text_to_copy);
@@ -281,6 +281,7 @@ int main(int argc, char** argv) {
   SetEnvironmentVariableA("PATH", (folder + ";" + std::string(path.data(), length)).c_str());
 
   ::testing::InitGoogleTest(&argc, argv);
+  windows_test::DescribeDesktop(std::cout);
   std::cout << "quillory.exe on the PATH: " << quillory_path << "\n" << std::flush;
   return RUN_ALL_TESTS();
 }

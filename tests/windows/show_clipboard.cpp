@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "windows/windows_test_support.h"
+
 namespace {
 
 std::string Escaped(const char* text) {
@@ -67,8 +69,8 @@ void ShowUnicodeText(const void* data) {
 }  // namespace
 
 int main() {
-  if (OpenClipboard(nullptr) == 0) {
-    std::puts("The clipboard is held by another program.");
+  if (!windows_test::OpenClipboardPatiently()) {
+    std::printf("The clipboard is busy: %s.\n", windows_test::ClipboardBusyMessage().c_str());
     return 1;
   }
   ShowFormat(CF_TEXT, "CF_TEXT", ShowText);

@@ -118,7 +118,20 @@ try {
 
   $text = "installed by $Manager"
   $status = Invoke-NewShell "quillory '$text'; exit `$LASTEXITCODE"
-  $pasted = Get-Clipboard -Raw
+  # Read as a patient paster would, for 5 s at most: the desktop's own listeners may hold the
+  # clipboard just after a change, and Get-Clipboard gives up after a few immediate tries.
+  $pasted = $null
+  foreach ($attempt in 1..20) {
+    try {
+      $pasted = Get-Clipboard -Raw
+      if ($pasted -eq $text) {
+        break
+      }
+    } catch {
+      $pasted = "unreadable: $_"
+    }
+    Start-Sleep -Milliseconds 250
+  }
   if ($status -ne 0 -or $pasted -ne $text) {
     throw "quillory run by its name ended with status $status, and the clipboard holds '$pasted'"
   }

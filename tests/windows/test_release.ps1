@@ -6,9 +6,10 @@
 # Windows' own Get-FileHash, unpacks the archive with Expand-Archive, checks the exe's signature
 # (or that it has none) against the build info with Get-AuthenticodeSignature, then runs the
 # end-to-end suites and the out-of-memory probe, built with the exe by the same toolchain,
-# against the unpacked exe: the suite as it is and with a keyboard of another language (reported
-# as not run where the runner cannot give a new program that keyboard), and the README's quoting
-# table in cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with status 1 at
+# against the unpacked exe: the test support's own tests, the suite with the image's keyboard,
+# then with a Russian keyboard, which this script sets (reported as not run, with a warning,
+# where the runner cannot give a new program that keyboard), and the README's quoting table in
+# cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with status 1 at
 # the first failure; GoogleTest's XML reports go to -Reports. The job summary says what was
 # signed and what was not run.
 #   pwsh test_release.ps1 -Release <folder with the zip and both .sha256 files>
@@ -92,18 +93,41 @@ function Invoke-Suite([string] $Name, [string[]] $Arguments) {
   return [xml] (Get-Content -LiteralPath $report -Raw)
 }
 
+# Sets a Russian keyboard as a user who types Russian would: added to the user's languages and
+# made the default input method, by Windows PowerShell's International module. A failure is
+# shown, and the keyboard run then reports itself as not run.
+function Set-RussianKeyboard {
+  $command = "`$languages = Get-WinUserLanguageList; `$languages.Add('ru-RU'); " +
+    "Set-WinUserLanguageList -LanguageList `$languages -Force; " +
+    "Set-WinDefaultInputMethodOverride -InputTip '0419:00000419'"
+  & powershell.exe -NoProfile -NonInteractive -OutputFormat Text -Command $command | Out-Host
+  if ($LASTEXITCODE -ne 0) {
+    Write-Output "Setting a Russian keyboard failed (status $LASTEXITCODE)"
+  }
+}
+
+# The test support's own promises first (a hung run ends within its limit, a busy clipboard
+# names its holder), so that a suite's failure below can be read as it says.
 $script:run = 1
+Invoke-Suite windows_test_support_tests @() | Out-Null
+# The suite with the image's own keyboard.
 Invoke-Suite end_to_end_tests @($exe) | Out-Null
 # Again for a user whose keyboard's language is not the system's (Russian on en-US images):
-# Windows would label unlabelled text with the keyboard's language, so this run fails an exe that
-# does not label its text. A runner may not give a new program that keyboard, however it is set:
-# then the suite reports every test as skipped, and that run counts as not run.
+# Windows would label unlabelled text with the keyboard's language, and the image's keyboard is
+# the system's language, so only this run fails an exe that does not label its text. A runner
+# may not give a new program that keyboard, however it is set: then the suite reports every test
+# as skipped, that run counts as not run, and the leg says that labelling was not tested.
+Set-RussianKeyboard
 $keyboardRun = Invoke-Suite end_to_end_tests @('--only-with-input-language=0419', $exe)
 $suites = @($keyboardRun.testsuites.testsuite)
 $skipped = ($suites | ForEach-Object { [int] $_.skipped } | Measure-Object -Sum).Sum
 if ($skipped -eq [int] $keyboardRun.testsuites.tests) {
-  Write-Summary ('Not run: the end-to-end suite with a Russian keyboard (0419), as this ' +
-    'runner gave a new program another keyboard.')
+  $notTested = 'Not run: the end-to-end suite with a Russian keyboard (0419), as this runner ' +
+    'gave a new program another keyboard. So the text''s language label (CF_LOCALE) was not ' +
+    'tested here: with the image''s keyboard, an exe without it passes too.'
+  Write-Summary $notTested
+  # A warning annotation on the run's page, beside the summary.
+  Write-Output "::warning title=Labelling not tested::$notTested"
 } else {
   Write-Summary 'Passed: the end-to-end suite with a Russian keyboard (0419).'
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <ios>
 #include <iostream>
@@ -11,8 +12,6 @@ namespace windows_test {
 
 namespace {
 
-constexpr DWORD kRunTimeoutMs = 20000;
-
 std::string LocaleName(LCID locale) {
   char name[LOCALE_NAME_MAX_LENGTH] = {};
   if (GetLocaleInfoA(locale, LOCALE_SNAME, name, sizeof name) == 0) {
@@ -21,14 +20,45 @@ std::string LocaleName(LCID locale) {
   return name;
 }
 
+// A job that ends every process in it when its last handle is closed.
+HANDLE CreateKillOnCloseJob() {
+  HANDLE job = CreateJobObjectA(nullptr, nullptr);
+  if (job == nullptr) {
+    return nullptr;
+  }
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
+      0) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
+std::string UserObjectName(HANDLE object) {
+  char name[256] = {};
+  DWORD needed = 0;
+  if (GetUserObjectInformationA(object, UOI_NAME, name, sizeof name, &needed) == 0) {
+    return "?";
+  }
+  return name;
+}
+
 }  // namespace
 
-ProcessResult Run(std::string command_line, Output output_kind, const char* working_directory) {
+ProcessResult Run(std::string command_line, Output output_kind, const char* working_directory,
+                  DWORD timeout_ms) {
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   ProcessResult run;
+  HANDLE job = CreateKillOnCloseJob();
+  if (job == nullptr) {
+    return run;
+  }
   if (CreatePipe(&read_end, &write_end, &inheritable, 0) == 0) {
+    CloseHandle(job);
     return run;
   }
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
@@ -37,18 +67,44 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
     read_end = nullptr;
   }
 
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = INVALID_HANDLE_VALUE;
-  startup.hStdOutput = output_kind == Output::kNone ? INVALID_HANDLE_VALUE : write_end;
-  startup.hStdError = output_kind == Output::kPipeWithErrors ? write_end : INVALID_HANDLE_VALUE;
+  // The pipe's write end is the one handle the child inherits, whatever else is inheritable in
+  // this process (another run's pipe, a test framework's).
+  SIZE_T attributes_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attributes_size);
+  std::vector<char> attributes_memory(attributes_size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_memory.data());
+  const bool inherits = output_kind != Output::kNone;
+  STARTUPINFOEXA startup = {};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = INVALID_HANDLE_VALUE;
+  startup.StartupInfo.hStdOutput = inherits ? write_end : INVALID_HANDLE_VALUE;
+  startup.StartupInfo.hStdError =
+      output_kind == Output::kPipeWithErrors ? write_end : INVALID_HANDLE_VALUE;
+  DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
+  const bool listed =
+      inherits && InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size) != 0;
+  if (listed) {
+    if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &write_end,
+                                  sizeof write_end, nullptr, nullptr) != 0) {
+      startup.lpAttributeList = attributes;
+      flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+  }
   PROCESS_INFORMATION process = {};
-  run.started =
-      CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                     nullptr, working_directory, &startup, &process) != 0;
+  run.started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr,
+                               inherits ? TRUE : FALSE, flags, nullptr, working_directory,
+                               reinterpret_cast<STARTUPINFOA*>(&startup), &process) != 0;
+  if (listed) {
+    DeleteProcThreadAttributeList(attributes);
+  }
   CloseHandle(write_end);
   if (run.started) {
+    // In the job before it runs, so that everything it starts is in the job too.
+    if (AssignProcessToJobObject(job, process.hProcess) == 0) {
+      TerminateProcess(process.hProcess, 1);
+    }
+    ResumeThread(process.hThread);
     // Read on a thread of its own, so that a child that hangs with its output open fails its
     // test after the timeout instead of hanging the suite.
     std::thread reader;
@@ -61,60 +117,114 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
         }
       });
     }
-    run.ended = WaitForSingleObject(process.hProcess, kRunTimeoutMs) == WAIT_OBJECT_0;
-    if (!run.ended) {
-      TerminateProcess(process.hProcess, 1);
-      WaitForSingleObject(process.hProcess, kRunTimeoutMs);
+    run.ended = WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0;
+    run.timed_out = !run.ended;
+    // Whatever is left of the tree (all of it on a timeout; a grandchild the child left) ends
+    // now, and with it the pipe's last write end: the reader meets its end.
+    TerminateJobObject(job, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    if (run.ended) {
+      GetExitCodeProcess(process.hProcess, &run.exit_code);
     }
-    GetExitCodeProcess(process.hProcess, &run.exit_code);
-    // The child has ended, and with it the pipe's last write end: the reader meets its end.
-    // A grandchild that inherited the pipe (a shell's) ends with its parent here.
     if (reader.joinable()) {
       reader.join();
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
+  CloseHandle(job);
   if (read_end != nullptr) {
     CloseHandle(read_end);
   }
   return run;
 }
 
+std::string DescribeEnd(const ProcessResult& run, const std::string& program) {
+  if (!run.started) {
+    return "could not start " + program;
+  }
+  if (run.timed_out) {
+    return program +
+           " did not end within its time limit: it and every process it started "
+           "were ended";
+  }
+  return program + " ended with status " + std::to_string(run.exit_code);
+}
+
+std::string DescribeClipboardHolder() {
+  HWND window = GetOpenClipboardWindow();
+  if (window == nullptr) {
+    return "held by no window: free now, or opened by a program without one, which Windows "
+           "does not name";
+  }
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  std::string image = "image unknown";
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (process != nullptr) {
+    std::vector<char> path(MAX_PATH * 4);
+    auto size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameA(process, 0, path.data(), &size) != 0) {
+      image.assign(path.data(), size);
+    }
+    CloseHandle(process);
+  }
+  char window_text[32];
+  std::snprintf(window_text, sizeof window_text, "%p", static_cast<void*>(window));
+  return std::string("held by window ") + window_text + " of process " +
+         std::to_string(process_id) + " (" + image + ")";
+}
+
+std::string ClipboardBusyMessage() {
+  return "the clipboard stayed busy for " + std::to_string(kClipboardPatienceMs / 1000) + " s, " +
+         DescribeClipboardHolder() + " (another program's, not quillory.exe's fault)";
+}
+
 bool WaitForQuietClipboard() {
-  constexpr DWORD kQuietMs = 100;
-  constexpr DWORD kLimitMs = 5000;
+  const DWORD quiet_ms = RunningUnderWine() ? 100 : 500;
+  constexpr DWORD kLimitMs = 10000;
   const DWORD start = GetTickCount();
   DWORD sequence = GetClipboardSequenceNumber();
   DWORD quiet_since = start;
+  std::string last_holder;
   while (GetTickCount() - start < kLimitMs) {
     Sleep(20);
     const DWORD now = GetClipboardSequenceNumber();
     if (now != sequence) {
       sequence = now;
       quiet_since = GetTickCount();
-    } else if (GetTickCount() - quiet_since >= kQuietMs && OpenClipboard(nullptr) != 0) {
+    } else if (OpenClipboard(nullptr) == 0) {
+      // A reader of the last change holds it: the quiet period starts again once it is done.
+      last_holder = DescribeClipboardHolder();
+      quiet_since = GetTickCount();
+    } else {
       CloseClipboard();
-      return true;
+      if (GetTickCount() - quiet_since >= quiet_ms) {
+        return true;
+      }
     }
   }
+  ADD_FAILURE() << "the clipboard was not quiet for " << quiet_ms << " ms within "
+                << kLimitMs / 1000 << " s: "
+                << (last_holder.empty() ? "its contents kept changing" : "last " + last_holder);
   return false;
 }
 
-bool OpenClipboardPatiently() {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (OpenClipboard(nullptr) != 0) {
-      return true;
+bool OpenClipboardPatiently(HWND owner, DWORD patience_ms) {
+  const DWORD start = GetTickCount();
+  while (OpenClipboard(owner) == 0) {
+    if (GetTickCount() - start >= patience_ms) {
+      return false;
     }
     Sleep(20);
   }
-  return false;
+  return true;
 }
 
 ClipboardData ReadFormat(UINT format) {
   ClipboardData data;
   if (!OpenClipboardPatiently()) {
-    ADD_FAILURE() << "clipboard stayed busy";
+    ADD_FAILURE() << "reading the clipboard: " << ClipboardBusyMessage();
     return data;
   }
   HANDLE memory = GetClipboardData(format);
@@ -150,7 +260,7 @@ std::wstring ReadUnicodeText() {
 }
 
 void PutUnicodeText(const std::wstring& text) {
-  ASSERT_TRUE(OpenClipboardPatiently());
+  ASSERT_TRUE(OpenClipboardPatiently()) << "seeding the clipboard: " << ClipboardBusyMessage();
   EmptyClipboard();
   const SIZE_T size = (text.size() + 1) * sizeof(wchar_t);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -200,23 +310,26 @@ bool RunningUnderWine() {
 
 void DescribeDesktop(std::ostream& out) {
   HWINSTA station = GetProcessWindowStation();
-  char station_name[256] = {};
   DWORD needed = 0;
-  GetUserObjectInformationA(station, UOI_NAME, station_name, sizeof station_name, &needed);
   USEROBJECTFLAGS station_flags = {};
   const bool interactive = GetUserObjectInformationA(station, UOI_FLAGS, &station_flags,
                                                      sizeof station_flags, &needed) != 0 &&
                            (station_flags.dwFlags & WSF_VISIBLE) != 0;
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
   const LCID system_locale = GetSystemDefaultLCID();
   const LCID user_locale = GetUserDefaultLCID();
   const auto keyboard = LOWORD(reinterpret_cast<UINT_PTR>(GetKeyboardLayout(0)));
-  out << "Desktop: window station " << station_name
-      << (interactive ? " (interactive)" : " (not interactive)") << std::hex << ", system locale 0x"
-      << system_locale << " " << LocaleName(system_locale) << ", user locale 0x" << user_locale
-      << " " << LocaleName(user_locale) << std::dec << ", ANSI code page " << GetACP()
-      << ", OEM code page " << GetOEMCP() << ", keyboard language 0x" << std::hex << keyboard
-      << std::dec << " " << LocaleName(MAKELCID(keyboard, SORT_DEFAULT))
-      << (RunningUnderWine() ? ", under Wine" : "") << "\n";
+  out << "Desktop: session " << session
+      << (GetSystemMetrics(SM_REMOTESESSION) != 0 ? " (remote)" : " (local)") << ", window station "
+      << UserObjectName(station) << (interactive ? " (interactive)" : " (not interactive)")
+      << ", desktop " << UserObjectName(GetThreadDesktop(GetCurrentThreadId())) << std::hex
+      << ", system locale 0x" << system_locale << " " << LocaleName(system_locale)
+      << ", user locale 0x" << user_locale << " " << LocaleName(user_locale) << std::dec
+      << ", ANSI code page " << GetACP() << ", OEM code page " << GetOEMCP()
+      << ", keyboard language 0x" << std::hex << keyboard << std::dec << " "
+      << LocaleName(MAKELCID(keyboard, SORT_DEFAULT)) << (RunningUnderWine() ? ", under Wine" : "")
+      << "\n";
 }
 
 }  // namespace windows_test

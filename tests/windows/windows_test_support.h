@@ -13,7 +13,8 @@ namespace windows_test {
 
 struct ProcessResult {
   bool started = false;
-  bool ended = false;
+  bool ended = false;      // by itself, within the time limit
+  bool timed_out = false;  // not: its whole process tree was then ended
   DWORD exit_code = 0xFFFFFFFF;
   std::string output;
 };
@@ -21,19 +22,34 @@ struct ProcessResult {
 // kPipe: standard output through a pipe; kPipeWithErrors: standard error through it too.
 enum class Output : std::uint8_t { kPipe, kPipeWithErrors, kNone, kClosedPipe };
 
-// Starts the command line, and gives its standard output when asked for it through a pipe. A
-// run that does not end within 20 seconds is ended and reported as not ended.
-ProcessResult Run(std::string command_line, Output output_kind = Output::kPipe,
-                  const char* working_directory = nullptr);
+// A program run's time limit. Generous, for Windows PowerShell 5.1 under ARM64's x86 emulation,
+// which may take tens of seconds to start without its precompiled images.
+constexpr DWORD kRunTimeoutMs = 60000;
 
-// Waits, for a few seconds at most, until the clipboard can be opened and has not changed for a
-// moment: on a desktop, listeners (clipboard history, remote desktop) read each change just
-// after it, and a program that never retries would find the clipboard busy. False if it did not
-// settle.
+// Starts the command line in a job of its own, inheriting only its output pipe, and gives its
+// standard output when asked for it through a pipe. Once the program has ended, or when it has
+// not ended within the time limit, every process it started and left is ended too, so that no
+// grandchild holding the pipe can keep the reader waiting.
+ProcessResult Run(std::string command_line, Output output_kind = Output::kPipe,
+                  const char* working_directory = nullptr, DWORD timeout_ms = kRunTimeoutMs);
+// Why a run did not end well, for a failure message.
+std::string DescribeEnd(const ProcessResult& run, const std::string& program);
+
+// Waits, for 10 seconds at most, until the clipboard has not changed and has been free at every
+// look for a quiet period: 500 ms natively, where listeners (clipboard history, remote desktop)
+// read each change within a few hundred ms and a program that never retries would find the
+// clipboard busy; 100 ms under Wine, where none listens. When it never settles, adds a failure
+// that names who held the clipboard, and gives false.
 bool WaitForQuietClipboard();
 
-// Another program may briefly hold the clipboard; a reader waits for it as pasting programs do.
-bool OpenClipboardPatiently();
+// Another program may briefly hold the clipboard; a reader waits for it, 5 seconds at most, as
+// pasting programs do. The owner window, where one is needed, is the caller's.
+constexpr DWORD kClipboardPatienceMs = 5000;
+bool OpenClipboardPatiently(HWND owner = nullptr, DWORD patience_ms = kClipboardPatienceMs);
+// Who holds the clipboard open now: its window's process id and image, when it named a window.
+std::string DescribeClipboardHolder();
+// For a failed patient open: how long it waited, and who holds the clipboard.
+std::string ClipboardBusyMessage();
 
 struct ClipboardData {
   bool present = false;
@@ -59,7 +75,8 @@ std::string QuilloryUnderTest(const std::vector<std::string>& arguments_left);
 // True under Wine, whose PowerShell is a stub and whose cmd is its own.
 bool RunningUnderWine();
 
-// The kind of desktop the results are for: window station, locales, code pages, keyboard.
+// Where the results come from: the session (and whether it is remote), window station and
+// desktop, locales, code pages, keyboard.
 void DescribeDesktop(std::ostream& out);
 
 }  // namespace windows_test
