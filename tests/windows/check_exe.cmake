@@ -1,9 +1,11 @@
 cmake_minimum_required(VERSION 3.25)
 # Checks the built exe: PE32 for i386, within its size budget and its ratio to the plain C
 # reference, marked for Windows XP, with a console exe's usual header flags, and importing only
-# functions that Windows XP SP3 has.
+# functions that Windows XP SP3 has. A signed exe's budget is for its image, the bytes before its
+# certificate table; the table must hold exactly one signature, within SIGNATURE_MAX_BYTES.
+# With AS_BUILT, the exe (without its signature, osslsigncode removing it) must be that one.
 # cmake -DREADOBJ=<llvm-readobj> -DOBJDUMP=<llvm-objdump> -DEXE=... -DMAX_BYTES=... -DREFERENCE=... -DMAX_RATIO_PERCENT=...
-#       -P check_exe.cmake
+#       -DSIGNATURE_MAX_BYTES=... [-DAS_BUILT=<exe> -DOSSLSIGNCODE=<osslsigncode>] -P check_exe.cmake
 
 # What XP SP3 exports, for the functions a mingw-w64 exe of this kind can import. KERNEL32 and
 # USER32: each function's "Minimum supported client" in Microsoft's Win32 API reference
@@ -109,14 +111,69 @@ foreach(dll IN LISTS dlls)
   endif()
 endforeach()
 
+# The certificate table's place: a file offset, not an address, as it is not mapped.
 file(SIZE ${EXE} size)
-if(size GREATER MAX_BYTES)
-  message(FATAL_ERROR "${EXE} is ${size} bytes, over its budget of ${MAX_BYTES}")
+string(REGEX MATCH "CertificateTableRVA: (0x[0-9A-Fa-f]+)" _ "${headers}")
+math(EXPR table_offset "${CMAKE_MATCH_1}")
+string(REGEX MATCH "CertificateTableSize: (0x[0-9A-Fa-f]+)" _ "${headers}")
+math(EXPR table_size "${CMAKE_MATCH_1}")
+set(signed_or_not "not signed")
+if(table_size GREATER 0)
+  set(signed_or_not "signed")
+  set(allowance "a release's exe may carry one signature, of at most ${SIGNATURE_MAX_BYTES} bytes")
+  math(EXPR table_end "${table_offset} + ${table_size}")
+  if(NOT table_end EQUAL size)
+    message(FATAL_ERROR "${EXE} has bytes after its certificate table")
+  endif()
+  # Each entry (WIN_CERTIFICATE) starts with its length, little-endian, and is padded to 8 bytes;
+  # a second signature is either a second entry or nested in the first one's signer as the
+  # attribute 1.3.6.1.4.1.311.2.4.1 (its DER form below).
+  file(READ ${EXE} table OFFSET ${table_offset} LIMIT ${table_size} HEX)
+  string(REGEX REPLACE "^(..)(..)(..)(..).*" "0x\\4\\3\\2\\1" first_length "${table}")
+  math(EXPR first_entry "((${first_length} + 7) / 8) * 8")
+  if(first_entry LESS table_size)
+    message(FATAL_ERROR "${EXE} carries more than one signature, a second entry after the "
+                        "first in its certificate table: ${allowance}")
+  endif()
+  if(table MATCHES "060a2b060104018237020401")
+    message(FATAL_ERROR "${EXE} carries a second signature, nested in the first: ${allowance}")
+  endif()
+  if(table_size GREATER SIGNATURE_MAX_BYTES)
+    message(FATAL_ERROR "${EXE}'s signature takes ${table_size} bytes, over its allowance: "
+                        "${allowance}")
+  endif()
+endif()
+if(DEFINED AS_BUILT)
+  set(unsigned ${EXE})
+  set(failed 0)
+  if(table_size GREATER 0)
+    set(unsigned ${EXE}.without-signature)
+    file(REMOVE ${unsigned})
+    execute_process(COMMAND ${OSSLSIGNCODE} remove-signature -in ${EXE} -out ${unsigned}
+                    OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE failed)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${unsigned} ${AS_BUILT}
+                  RESULT_VARIABLE differs)
+  if(NOT unsigned STREQUAL EXE)
+    file(REMOVE ${unsigned})
+  endif()
+  if(failed OR differs)
+    message(FATAL_ERROR "${EXE}, without its signature, is not the exe as built (${AS_BUILT})")
+  endif()
+endif()
+# The image the build made: all of an unsigned exe, a signed one's bytes before its table.
+set(image_size ${size})
+if(table_size GREATER 0)
+  set(image_size ${table_offset})
+endif()
+if(image_size GREATER MAX_BYTES)
+  message(FATAL_ERROR "${EXE}'s image is ${image_size} bytes, over its budget of ${MAX_BYTES}")
 endif()
 file(SIZE ${REFERENCE} reference_size)
 math(EXPR limit "${reference_size} * ${MAX_RATIO_PERCENT} / 100")
-if(size GREATER limit)
-  message(FATAL_ERROR "${EXE} is ${size} bytes, over ${MAX_RATIO_PERCENT}% of the plain C "
-                      "reference's ${reference_size}")
+if(image_size GREATER limit)
+  message(FATAL_ERROR "${EXE}'s image is ${image_size} bytes, over ${MAX_RATIO_PERCENT}% of "
+                      "the plain C reference's ${reference_size}")
 endif()
-message(STATUS "${EXE}: PE32 i386, ${size} bytes (reference ${reference_size}), imports ${imports}")
+message(STATUS "${EXE}: PE32 i386, image ${image_size} bytes (reference ${reference_size}), "
+               "${signed_or_not} (certificate table ${table_size} bytes), imports ${imports}")

@@ -3,9 +3,13 @@
 # self-signed one made here, and checks the signing path: osslsigncode verifies the exe against
 # that certificate; the build info names the signed exe's SHA-256, the one as built and the
 # certificate; both checksum files are of the signed bytes; and neither the key nor its password
-# is in the zip or the build tree. Leaves, for the tests that follow, the unpacked release in
-# <out>/unpacked and two faulty copies of its exe: changed-after-signing.exe (one byte) and
-# other-certificate.exe (signed again by another certificate).
+# is in the zip or the build tree. Then the same with a signing command of the tests' own in
+# place of the certificate, as an owner plugs in a signing service's tool. Leaves, for the tests
+# that follow, the unpacked release in <out>/unpacked, the certificate in
+# <out>/release-certificate.pem, and three faulty copies of its exe:
+# changed-after-signing.exe (one byte), other-certificate.exe (signed again by another
+# certificate) and nested-signature.exe (a second signature, by the other one, nested in the
+# first).
 #   check_signed_archive.sh <cpack> <CPackConfig.cmake> <out> <built quillory.exe> <zip name>
 #                           <build tree>
 set -euo pipefail
@@ -14,6 +18,8 @@ tools=$(cd "$(dirname "$0")/../../tools" && pwd)
 fail() { echo "$*" >&2; exit 1; }
 sha256() { sha256sum "$1" | cut -d ' ' -f 1; }
 
+# Only the settings given below sign.
+unset QUILLORY_SIGNING_PKCS12_BASE64 QUILLORY_SIGNING_COMMAND QUILLORY_TIMESTAMP_URL
 rm -rf "$out"
 mkdir -p "$out/unpacked"
 # The keys live outside the build tree, as an owner's would, and go when this ends.
@@ -29,6 +35,8 @@ make_certificate() {  # make_certificate <name> <common name>
 }
 make_certificate release "Quillory throwaway test signing"
 make_certificate other "Quillory other test signing"
+# The certificate alone, public, for the checks that follow to trust.
+cp "$keys/release.pem" "$out/release-certificate.pem"
 
 QUILLORY_SIGNING_PKCS12=$keys/release.p12 "$cpack" --config "$config" -B "$out/release" \
   >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack failed"; }
@@ -59,8 +67,24 @@ for secret in "$QUILLORY_SIGNING_PASSWORD" "$(sed -n 2p "$keys/release.key")"; d
   fi
 done
 
+# The owner's own signing tool, named by QUILLORY_SIGNING_COMMAND, signs in place of the
+# PKCS#12 path, and the build info names its certificate just the same.
+QUILLORY_SIGNING_COMMAND="$(dirname "$0")/sign_with_test_certificate.sh $keys/other.key $keys/other.pem" \
+  "$cpack" --config "$config" -B "$out/by-command" >"$out/cpack-by-command.log" 2>&1 ||
+  { cat "$out/cpack-by-command.log"; fail "cpack with a signing command failed"; }
+mkdir -p "$out/by-command/unpacked"
+(cd "$out/by-command/unpacked" && cmake -E tar xf "$out/by-command/$zip_name")
+osslsigncode verify -CAfile "$keys/other.pem" -in "$out/by-command/unpacked/quillory.exe" \
+  >"$out/verify-by-command.log" 2>&1 ||
+  { cat "$out/verify-by-command.log"; fail "osslsigncode does not verify the exe signed by the command"; }
+grep -qxF "Signed by: CN=Quillory other test signing" \
+  <(tr -d '\r' <"$out/by-command/unpacked/BUILD-INFO.txt") ||
+  fail "the build info of the exe signed by the command does not name its certificate"
+
 cp "$exe" "$out/changed-after-signing.exe"
 printf '\x90' | dd of="$out/changed-after-signing.exe" bs=1 seek=1024 conv=notrunc 2>/dev/null
 osslsigncode remove-signature -in "$exe" -out "$out/other-certificate.exe" >/dev/null
 QUILLORY_SIGNING_PKCS12=$keys/other.p12 "$tools/sign_exe" "$out/other-certificate.exe" >/dev/null
+osslsigncode sign -pkcs12 "$keys/other.p12" -readpass <(printf '%s' "$QUILLORY_SIGNING_PASSWORD") \
+  -h sha256 -nest -in "$exe" -out "$out/nested-signature.exe" >/dev/null
 echo "Signed and checked: $exe"$'\n'"$info"

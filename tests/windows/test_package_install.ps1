@@ -4,14 +4,17 @@
 # gone from the PATH. Says how it went in the job summary, and ends with status 1 on a failure.
 # With -Release, the release folder is served on this machine's loopback address and a copy of
 # the manifest points there, its SHA-256 unchanged, so that the package manager checks the zip;
-# with -ManifestUrl (Scoop), the published manifest is installed as it is.
+# with -ManifestUrl (Scoop), the published manifest is installed as it is. With -PrepareOnly,
+# it stops once the release is served and the copy checked, before any package manager runs.
 #   pwsh test_package_install.ps1 -Manager Scoop|Winget -Work <folder>
-#                                 (-Release <folder with the zip and manifests> | -ManifestUrl <URL>)
+#                                 (-Release <folder with the zip and manifests> [-PrepareOnly]
+#                                  | -ManifestUrl <URL>)
 param(
   [Parameter(Mandatory)] [ValidateSet('Scoop', 'Winget')] [string] $Manager,
   [Parameter(Mandatory)] [string] $Work,
   [string] $Release,
-  [string] $ManifestUrl
+  [string] $ManifestUrl,
+  [switch] $PrepareOnly
 )
 Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
@@ -68,48 +71,107 @@ function Install-Scoop {
   $env:Path = (Join-Path $scoop 'shims') + ';' + $env:Path
 }
 
+# Serves the release folder on the loopback address, and gives the server and the zip's URL there.
+function Start-ReleaseServer {
+  $port = 8731
+  # Start-Process joins its arguments with blanks: the full path, which ends in no backslash,
+  # is quoted to stay one.
+  $served = (Resolve-Path -LiteralPath $Release).Path
+  $python = if (Get-Command python -ErrorAction Ignore) { 'python' } else { 'python3' }
+  $hidden = if ($IsWindows) { @{ WindowStyle = 'Hidden' } } else { @{} }
+  $process = Start-Process $python -PassThru @hidden -ArgumentList @(
+    '-m', 'http.server', $port, '--bind', '127.0.0.1', '--directory', "`"$served`"")
+  $zipName = (Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip').Name
+  $url = "http://127.0.0.1:$port/$zipName"
+  foreach ($attempt in 1..50) {
+    try {
+      Invoke-WebRequest -Uri $url -Method Head | Out-Null
+      break
+    } catch {
+      Start-Sleep -Milliseconds 200
+    }
+  }
+  return @{ Process = $process; Url = $url }
+}
+
+# A copy of the release's manifest whose one change is the zip's URL, pointing at the local
+# server: the quillory.json file for Scoop, the winget folder for winget.
+function New-LocalManifest([string] $LocalUrl) {
+  if ($Manager -eq 'Scoop') {
+    $json = Get-Content -LiteralPath (Join-Path $Release 'quillory.json') -Raw | ConvertFrom-Json
+    $json.url = $LocalUrl
+    $copy = Join-Path $Work 'quillory.json'
+    $json | ConvertTo-Json -Depth 10 | Set-Content -LiteralPath $copy
+    return $copy
+  }
+  $copy = Join-Path $Work 'winget'
+  Copy-Item -Recurse -LiteralPath (Join-Path $Release 'winget') -Destination $copy
+  $installer = Get-ChildItem -LiteralPath $copy -Filter '*.installer.yaml'
+  $yaml = Get-Content -LiteralPath $installer.FullName -Raw
+  $yaml = $yaml -replace "InstallerUrl: '[^']*'", "InstallerUrl: '$LocalUrl'"
+  Set-Content -LiteralPath $installer.FullName -Value $yaml -NoNewline
+  return $copy
+}
+
+# The copy is the release's manifest but for its URL, which the local server answers with the
+# bytes whose SHA-256 the manifest gives: what the package manager will check.
+function Assert-LocalManifest([string] $Copy, [string] $LocalUrl) {
+  if ($Manager -eq 'Scoop') {
+    $original = Get-Content -LiteralPath (Join-Path $Release 'quillory.json') -Raw | ConvertFrom-Json
+    $local = Get-Content -LiteralPath $Copy -Raw | ConvertFrom-Json
+    if ($local.url -ne $LocalUrl) {
+      throw "the local Scoop manifest's URL is $($local.url), not $LocalUrl"
+    }
+    $local.url = $original.url
+    if (($local | ConvertTo-Json -Depth 10) -cne ($original | ConvertTo-Json -Depth 10)) {
+      throw 'the local Scoop manifest differs from the release''s in more than its URL'
+    }
+    $hash = $original.hash
+  } else {
+    foreach ($file in Get-ChildItem -LiteralPath (Join-Path $Release 'winget')) {
+      $text = Get-Content -LiteralPath (Join-Path $Copy $file.Name) -Raw
+      $original = Get-Content -LiteralPath $file.FullName -Raw
+      $originalUrl = [regex]::Match($original, "InstallerUrl: '([^']*)'").Groups[1].Value
+      $restored = $text.Replace("InstallerUrl: '$LocalUrl'", "InstallerUrl: '$originalUrl'")
+      if ($restored -cne $original) {
+        throw "the local winget manifest $($file.Name) differs from the release's in more than its URL"
+      }
+    }
+    $installer = Get-ChildItem -LiteralPath $Copy -Filter '*.installer.yaml'
+    $hash = [regex]::Match((Get-Content -LiteralPath $installer.FullName -Raw),
+      'InstallerSha256: ''([0-9A-Fa-f]{64})''').Groups[1].Value
+  }
+  $download = Join-Path $Work 'served.zip'
+  Invoke-WebRequest -Uri $LocalUrl -OutFile $download
+  $served = (Get-FileHash -LiteralPath $download -Algorithm SHA256).Hash
+  if ($served -ne $hash) {
+    throw "the local server gives a zip of SHA-256 $served, not the manifest's $hash"
+  }
+}
+
 New-Item -ItemType Directory -Force -Path $Work | Out-Null
 $what = if ($Release) { "from the release's manifest" } else { "from $ManifestUrl" }
 $server = $null
 try {
   if ($Release) {
-    $port = 8731
-    # Start-Process joins its arguments with blanks: the full path, which ends in no backslash,
-    # is quoted to stay one.
-    $served = (Resolve-Path -LiteralPath $Release).Path
-    $server = Start-Process python -PassThru -WindowStyle Hidden -ArgumentList @(
-      '-m', 'http.server', $port, '--bind', '127.0.0.1', '--directory', "`"$served`"")
-    $zipName = (Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip').Name
-    $localUrl = "http://127.0.0.1:$port/$zipName"
-    foreach ($attempt in 1..50) {
-      try {
-        Invoke-WebRequest -Uri $localUrl -Method Head | Out-Null
-        break
-      } catch {
-        Start-Sleep -Milliseconds 200
-      }
+    $server = Start-ReleaseServer
+    $manifest = New-LocalManifest $server.Url
+    Assert-LocalManifest $manifest $server.Url
+    if ($PrepareOnly) {
+      Write-Summary "Prepared: the $Manager manifest served on $($server.Url), its one change the URL."
+      return
     }
   }
 
   if ($Manager -eq 'Scoop') {
     Install-Scoop
-    $manifest = $ManifestUrl
-    if ($Release) {
-      $json = Get-Content -LiteralPath (Join-Path $Release 'quillory.json') -Raw | ConvertFrom-Json
-      $json.url = $localUrl
-      $manifest = Join-Path $Work 'quillory.json'
-      $json | ConvertTo-Json -Depth 10 | Set-Content -LiteralPath $manifest
+    if (-not $Release) {
+      $manifest = $ManifestUrl
     }
     Invoke-Native scoop @('install', '--no-update-scoop', $manifest)
   } else {
     # A manifest from a folder, not from winget's sources, needs this setting (as an administrator).
     Invoke-Native winget @('settings', '--enable', 'LocalManifestFiles')
-    $manifest = Join-Path $Work 'winget'
-    Copy-Item -Recurse -LiteralPath (Join-Path $Release 'winget') -Destination $manifest
-    $installer = Get-ChildItem -LiteralPath $manifest -Filter '*.installer.yaml'
-    $yaml = Get-Content -LiteralPath $installer.FullName -Raw
-    $yaml = $yaml -replace "InstallerUrl: '[^']*'", "InstallerUrl: '$localUrl'"
-    Set-Content -LiteralPath $installer.FullName -Value $yaml
     # winget opens every configured source, the Microsoft Store's with its agreement, even for
     # a manifest from a folder; without interactivity it cannot ask.
     Invoke-Native winget @('install', '--manifest', $manifest, '--accept-package-agreements',
@@ -151,6 +213,6 @@ try {
   throw
 } finally {
   if ($server) {
-    Stop-Process -InputObject $server -ErrorAction Ignore
+    Stop-Process -InputObject $server.Process -ErrorAction Ignore
   }
 }

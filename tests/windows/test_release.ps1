@@ -12,13 +12,17 @@
 # cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with status 1 at
 # the first failure; GoogleTest's XML reports go to -Reports. The job summary says what was
 # signed and what was not run.
+# -Shells Present requires of the quoting table only the shells that are there (under Wine,
+# which has no PowerShell); the default, Every, requires all four.
 #   pwsh test_release.ps1 -Release <folder with the zip and both .sha256 files>
 #                         -Tests <folder with the test programs> -Work <empty folder> -Reports <folder>
+#                         [-Shells Every|Present]
 param(
   [Parameter(Mandatory)] [string] $Release,
   [Parameter(Mandatory)] [string] $Tests,
   [Parameter(Mandatory)] [string] $Work,
-  [Parameter(Mandatory)] [string] $Reports
+  [Parameter(Mandatory)] [string] $Reports,
+  [ValidateSet('Every', 'Present')] [string] $Shells = 'Every'
 )
 Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
@@ -132,8 +136,9 @@ if ($skipped -eq [int] $keyboardRun.testsuites.tests) {
   Write-Summary 'Passed: the end-to-end suite with a Russian keyboard (0419).'
 }
 # The README's quoting table as the zip ships it, every cell in its own shell; none may be missing.
-Invoke-Suite quoting_table_tests @("--readme=$(Join-Path $unpacked 'README.md')", '--every-shell',
-  $exe) | Out-Null
+$shellOption = if ($Shells -eq 'Every') { @('--every-shell') } else { @() }
+Invoke-Suite quoting_table_tests (@("--readme=$(Join-Path $unpacked 'README.md')") + $shellOption +
+  @($exe)) | Out-Null
 
 # Memory too short to copy the argument: status 0 and no output at all.
 foreach ($shortage in 'allocation', 'length') {

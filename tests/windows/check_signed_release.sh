@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Makes a signed release with tools/release, as an owner's release job does, in a copy of the
+# checkout (its build tree, Wine prefix and lock its own) with a throwaway certificate given as
+# base64 and its password, and checks it: osslsigncode verifies the exe, the build info names
+# both hashes and the certificate, tools/release --check accepts the exe; and the environment of
+# a program that the release's test run started, and the copy's whole build tree, hold neither
+# the password nor the base64 text. Inside the release it makes, it reports itself as skipped.
+#   check_signed_release.sh <checkout> <out>
+set -euo pipefail
+source=$1 out=$2
+if [ -n "${QUILLORY_IN_SIGNED_RELEASE_CHECK:-}" ]; then
+  echo "Not run: this is the test run of the release that the signed release check makes."
+  exit 77
+fi
+fail() { echo "$*" >&2; exit 1; }
+sha256() { sha256sum "$1" | cut -d ' ' -f 1; }
+
+# The copy's tree is its own, and so is its lock, which the release there takes.
+unset QUILLORY_BUILD_LOCK_HELD
+rm -rf "$out"
+copy=$out/source
+mkdir -p "$copy/build"
+tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+# The tests' Node.js packages and PowerShell, as tools/setup installed them for the checkout.
+ln -s "$source/build/node" "$copy/build/node"
+[ ! -d "$source/build/powershell" ] || ln -s "$source/build/powershell" "$copy/build/powershell"
+
+keys=$(mktemp -d)
+trap 'rm -rf "$keys"' EXIT
+password=$(openssl rand -hex 16)
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quillory throwaway test signing" \
+  -addext extendedKeyUsage=codeSigning -keyout "$keys/release.key" -out "$keys/release.pem" \
+  2>/dev/null
+PASSWORD=$password openssl pkcs12 -export -inkey "$keys/release.key" -in "$keys/release.pem" \
+  -out "$keys/release.p12" -passout env:PASSWORD
+base64_text=$(base64 -w0 "$keys/release.p12")
+
+echo "Making a signed release in $copy (log: $out/release.log)"
+QUILLORY_IN_SIGNED_RELEASE_CHECK=1 GITHUB_REPOSITORY=example-owner/quillory \
+  QUILLORY_SIGNING_PKCS12_BASE64=$base64_text QUILLORY_SIGNING_PASSWORD=$password \
+  "$copy/tools/release" >"$out/release.log" 2>&1 </dev/null ||
+  { tail -n 80 "$out/release.log"; fail "tools/release with a certificate made no release"; }
+
+release=$copy/build/release
+mkdir -p "$out/unpacked"
+(cd "$out/unpacked" && cmake -E tar xf "$release"/Quillory-*-win32.zip)
+exe=$out/unpacked/quillory.exe
+osslsigncode verify -CAfile "$keys/release.pem" -in "$exe" >"$out/verify.log" 2>&1 ||
+  { cat "$out/verify.log"; fail "osslsigncode does not verify the released exe"; }
+fingerprint=$(openssl x509 -in "$keys/release.pem" -noout -fingerprint -sha256 |
+              sed 's/^.*=//; s/://g' | tr 'A-F' 'a-f')
+info=$(tr -d '\r' <"$out/unpacked/BUILD-INFO.txt")
+for line in "quillory.exe SHA-256: $(sha256 "$exe")" \
+            "quillory.exe as built, SHA-256: $(sha256 "$copy/build/windows-x86/quillory.exe")" \
+            "Signed by: CN=Quillory throwaway test signing" \
+            "Signing certificate SHA-256: $fingerprint"; do
+  grep -qxF "$line" <<<"$info" || fail "BUILD-INFO.txt lacks '$line':"$'\n'"$info"
+done
+"$copy/tools/release" --check "$out/unpacked/BUILD-INFO.txt" "$exe" >"$out/check.log" 2>&1 ||
+  { cat "$out/check.log"; fail "tools/release --check refuses the signed release"; }
+
+environment=$copy/build/windows-x86/test-run-environment.txt
+[ -s "$environment" ] || fail "the release's test run left no record of its environment"
+for secret in "$password" "$base64_text"; do
+  if grep -qF -- "$secret" "$environment"; then
+    fail "a program of the release's test run had a signing secret in its environment"
+  fi
+  if grep -rqF -- "$secret" "$copy/build"; then
+    fail "a signing secret is in the release's build tree"
+  fi
+done
+echo "Signed release made and checked: $release"
+cat "$out/check.log"
