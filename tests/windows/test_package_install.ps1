@@ -73,7 +73,11 @@ function Install-Scoop {
 
 # Serves the release folder on the loopback address, and gives the server and the zip's URL there.
 function Start-ReleaseServer {
-  $port = 8731
+  # A port nothing uses now, so that two runs on one machine do not meet.
+  $probe = [System.Net.Sockets.TcpListener]::new([System.Net.IPAddress]::Loopback, 0)
+  $probe.Start()
+  $port = $probe.LocalEndpoint.Port
+  $probe.Stop()
   # Start-Process joins its arguments with blanks: the full path, which ends in no backslash,
   # is quoted to stay one.
   $served = (Resolve-Path -LiteralPath $Release).Path
