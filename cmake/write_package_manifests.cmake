@@ -1,6 +1,6 @@
-# Writes, beside a release zip, what Scoop and winget install it from: a Scoop manifest
-# (quillory.json) and winget's three manifests (winget/), each with the zip's URL on the
-# repository's GitHub release and its SHA-256. Without a repository (github_repository.cmake
+# Writes, beside a release zip, what Scoop and winget install it from, from the templates in
+# packaging/: a Scoop manifest (quillory.json) and winget's three manifests (winget/), each with
+# the zip's URL on the repository's GitHub release and its SHA-256. Without a repository (github_repository.cmake
 # finds none) it says so in one line and writes nothing. winget's identifier is
 # <publisher>.Quillory, the publisher being the repository's owner unless
 # QUILLORY_WINGET_PUBLISHER names another.
@@ -43,89 +43,26 @@ set(project_url https://github.com/${repository})
 set(zip_url ${project_url}/releases/download/v${VERSION}/${zip_name})
 # The next release's zip, for Scoop's autoupdate: the same name with its version.
 string(REPLACE "${VERSION}" "$version" next_zip_name "${zip_name}")
-
-# A JSON string literal of a text.
-function(json_string out text)
-  string(REPLACE "\\" "\\\\" text "${text}")
-  string(REPLACE "\"" "\\\"" text "${text}")
-  set(${out} "\"${text}\"" PARENT_SCOPE)
-endfunction()
-foreach(name VERSION DESCRIPTION project_url LICENSE zip_url zip_hash)
-  json_string(${name}_json "${${name}}")
-endforeach()
-json_string(next_url_json "${project_url}/releases/download/v$version/${next_zip_name}")
-# In the order and layout of Scoop's buckets. Each release publishes the zip's SHA-256 beside
-# it, in sha256sum's form, where Scoop's autoupdate finds it by the file's name.
-set(scoop "{
-    \"version\": ${VERSION_json},
-    \"description\": ${DESCRIPTION_json},
-    \"homepage\": ${project_url_json},
-    \"license\": ${LICENSE_json},
-    \"url\": ${zip_url_json},
-    \"hash\": ${zip_hash_json},
-    \"bin\": \"quillory.exe\",
-    \"checkver\": {
-        \"github\": ${project_url_json}
-    },
-    \"autoupdate\": {
-        \"url\": ${next_url_json},
-        \"hash\": {
-            \"url\": \"$url.sha256\"
-        }
-    }
-}")
-file(WRITE ${OUT}/quillory.json "${scoop}\n")
-
-# winget's YAML, every text value single-quoted (a quote inside doubled), so that none is read
-# as another type.
-function(yaml_text out text)
-  string(REPLACE "'" "''" text "${text}")
-  set(${out} "'${text}'" PARENT_SCOPE)
-endfunction()
 set(identifier ${publisher}.Quillory)
 # The newest manifest version that the winget of Windows' current images knows: its validate
 # refuses a header naming a newer one.
 set(manifest_version 1.10.0)
-yaml_text(id_yaml "${identifier}")
-yaml_text(version_yaml "${VERSION}")
-set(head "# yaml-language-server: $schema=https://aka.ms/winget-manifest.TYPE.${manifest_version}.schema.json\n\nPackageIdentifier: ${id_yaml}\nPackageVersion: ${version_yaml}\n")
-set(tail "ManifestVersion: ${manifest_version}\n")
+
+# The templates in packaging/ take each value inside a JSON string or a single-quoted YAML
+# scalar as it is: a value that would need escaping there is refused, not escaped.
+foreach(name VERSION DESCRIPTION LICENSE publisher)
+  if("${${name}}" MATCHES "[\"'\\\n]")
+    message(FATAL_ERROR "No manifests made: the ${name} '${${name}}' has a quote, a backslash "
+                        "or a line end, which the manifest templates take as they are.")
+  endif()
+endforeach()
+get_filename_component(templates ${CMAKE_CURRENT_LIST_DIR}/../packaging ABSOLUTE)
+configure_file(${templates}/quillory.json.in ${OUT}/quillory.json @ONLY)
+# Named as winget-pkgs names them.
 set(winget ${OUT}/winget)
 file(REMOVE_RECURSE ${winget})
-
-string(REPLACE TYPE version text "${head}")
-file(WRITE ${winget}/${identifier}.yaml "${text}DefaultLocale: en-US\nManifestType: version\n${tail}")
-
-yaml_text(url_yaml "${zip_url}")
-yaml_text(zip_hash_yaml "${zip_hash}")
-string(REPLACE TYPE installer text "${head}")
-file(WRITE ${winget}/${identifier}.installer.yaml "${text}InstallerType: zip
-NestedInstallerType: portable
-NestedInstallerFiles:
-  - RelativeFilePath: quillory.exe
-    PortableCommandAlias: quillory
-Installers:
-  - Architecture: x86
-    InstallerUrl: ${url_yaml}
-    InstallerSha256: ${zip_hash_yaml}
-ManifestType: installer
-${tail}")
-
-yaml_text(publisher_yaml "${publisher}")
-yaml_text(project_url_yaml "${project_url}")
-yaml_text(license_yaml "${LICENSE}")
-yaml_text(license_url_yaml "${project_url}/blob/v${VERSION}/LICENSE")
-yaml_text(description_yaml "${DESCRIPTION}")
-string(REPLACE TYPE defaultLocale text "${head}")
-file(WRITE ${winget}/${identifier}.locale.en-US.yaml "${text}PackageLocale: en-US
-Publisher: ${publisher_yaml}
-PublisherUrl: ${project_url_yaml}
-PackageName: Quillory
-PackageUrl: ${project_url_yaml}
-License: ${license_yaml}
-LicenseUrl: ${license_url_yaml}
-ShortDescription: ${description_yaml}
-Moniker: quillory
-ManifestType: defaultLocale
-${tail}")
+configure_file(${templates}/winget/version.yaml.in ${winget}/${identifier}.yaml @ONLY)
+configure_file(${templates}/winget/installer.yaml.in ${winget}/${identifier}.installer.yaml @ONLY)
+configure_file(${templates}/winget/defaultLocale.yaml.in
+               ${winget}/${identifier}.locale.en-US.yaml @ONLY)
 message("Scoop and winget manifests for ${repository} in ${OUT}: quillory.json, winget/")

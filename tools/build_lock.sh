@@ -4,7 +4,7 @@
 # preset's ctest does (tools/wine_server.sh takes the lock there): two at once would end each
 # other's server or clipboard. A second run waits for the first, saying so in one line. The lock
 # is the script's alone, not its programs': a Wine session that tools/run keeps alive afterwards
-# holds nobody back. What a run starts (its ctest, tools/release --check) holds it already.
+# holds nobody back. What a run starts (its ctest, tools/check_release) holds it already.
 build_lock=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/.lock
 
 # Says so when another run holds the lock.

@@ -27,7 +27,16 @@ endif()
 file(SHA256 ${EXE} first)
 file(SHA256 ${OUT}/build/quillory.exe second)
 if(NOT first STREQUAL second)
-  message(FATAL_ERROR "two builds of the same sources differ: ${first} and ${second}")
+  # Where they differ, as diffoscope (tools/setup installs it) reads the two.
+  find_program(DIFFOSCOPE diffoscope)
+  set(where "")
+  if(DIFFOSCOPE)
+    execute_process(COMMAND ${DIFFOSCOPE} --no-progress ${EXE} ${OUT}/build/quillory.exe
+                    OUTPUT_VARIABLE where ERROR_QUIET)
+    string(SUBSTRING "${where}" 0 20000 where)
+  endif()
+  message(FATAL_ERROR "two builds of the same sources differ: ${first} and ${second}; "
+                      "the second is ${OUT}/build/quillory.exe\n${where}")
 endif()
 message(STATUS "both builds: SHA-256 ${first}")
 file(REMOVE_RECURSE ${OUT})

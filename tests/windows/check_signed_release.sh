@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Makes a signed release with tools/release, as an owner's release job does, in a copy of the
-# checkout (its build tree, Wine prefix and lock its own) with a throwaway certificate given as
-# base64 and its password, and checks it: osslsigncode verifies the exe, the build info names
-# both hashes and the certificate, tools/release --check accepts the exe; and the environment of
+# checkout (its build tree, Wine prefix and lock its own; a git clone with a GitHub origin and no
+# GITHUB_REPOSITORY) with a throwaway certificate given as base64 and its password, and checks
+# it: osslsigncode verifies the exe, the build info names both hashes and the certificate,
+# tools/check_release accepts the exe, the zip's README and the manifests name the origin's
+# repository; and the environment of
 # a program that the release's test run started, and the copy's whole build tree, hold neither
 # the password nor the base64 text. Inside the release it makes, it reports itself as skipped.
 #   check_signed_release.sh <checkout> <out>
@@ -21,6 +23,13 @@ rm -rf "$out"
 copy=$out/source
 mkdir -p "$copy/build"
 tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+# A clone's own state: committed, its origin on GitHub, which names the repository everywhere
+# in the release, as no GITHUB_REPOSITORY is given.
+git -C "$copy" init --quiet
+git -C "$copy" add --all
+git -C "$copy" -c user.name=Quillory -c user.email=quillory@example.invalid commit --quiet \
+  --message "The checkout, copied"
+git -C "$copy" remote add origin https://github.com/example-owner/quillory.git
 # The tests' Node.js packages and PowerShell, as tools/setup installed them for the checkout.
 ln -s "$source/build/node" "$copy/build/node"
 [ ! -d "$source/build/powershell" ] || ln -s "$source/build/powershell" "$copy/build/powershell"
@@ -36,7 +45,8 @@ PASSWORD=$password openssl pkcs12 -export -inkey "$keys/release.key" -in "$keys/
 base64_text=$(base64 -w0 "$keys/release.p12")
 
 echo "Making a signed release in $copy (log: $out/release.log)"
-QUILLORY_IN_SIGNED_RELEASE_CHECK=1 GITHUB_REPOSITORY=example-owner/quillory \
+unset GITHUB_REPOSITORY
+QUILLORY_IN_SIGNED_RELEASE_CHECK=1 \
   QUILLORY_SIGNING_PKCS12_BASE64=$base64_text QUILLORY_SIGNING_PASSWORD=$password \
   "$copy/tools/release" >"$out/release.log" 2>&1 </dev/null ||
   { tail -n 80 "$out/release.log"; fail "tools/release with a certificate made no release"; }
@@ -56,8 +66,15 @@ for line in "quillory.exe SHA-256: $(sha256 "$exe")" \
             "Signing certificate SHA-256: $fingerprint"; do
   grep -qxF "$line" <<<"$info" || fail "BUILD-INFO.txt lacks '$line':"$'\n'"$info"
 done
-"$copy/tools/release" --check "$out/unpacked/BUILD-INFO.txt" "$exe" >"$out/check.log" 2>&1 ||
-  { cat "$out/check.log"; fail "tools/release --check refuses the signed release"; }
+# The repository of the origin, in the zip's README and in the manifests.
+grep -q -- "--repo example-owner/quillory" "$out/unpacked/README.md" ||
+  fail "the zip's README does not name the origin's repository"
+grep -q '"homepage": "https://github.com/example-owner/quillory"' "$release/quillory.json" ||
+  fail "the Scoop manifest does not name the origin's repository"
+[ -f "$release/winget/example-owner.Quillory.installer.yaml" ] ||
+  fail "the winget manifests do not name the origin's owner"
+"$copy/tools/check_release" "$out/unpacked/BUILD-INFO.txt" "$exe" >"$out/check.log" 2>&1 ||
+  { cat "$out/check.log"; fail "tools/check_release refuses the signed release"; }
 
 environment=$copy/build/windows-x86/test-run-environment.txt
 [ -s "$environment" ] || fail "the release's test run left no record of its environment"

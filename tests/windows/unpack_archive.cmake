@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the release archive with CPack and unpacks it, checking all it holds and its checksums.
 # cmake -DCPACK=... -DCPACK_CONFIG=... -DOUT=... -DEXE=... -DZIP_NAME=... -DSOURCE=...
+#       -DREPOSITORY=<the release's GitHub repository, or empty>
 #       -DPACKAGES=<the toolchain's Debian packages> -P unpack_archive.cmake
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} --config ${CPACK_CONFIG} -B ${OUT}/release
@@ -57,16 +58,15 @@ endforeach()
 # it shows its placeholder, when the build was told of one.
 foreach(document README.md LICENSE)
   file(READ ${SOURCE}/${document} expected)
-  if(document STREQUAL "README.md" AND DEFINED ENV{GITHUB_REPOSITORY})
-    string(REPLACE "<owner>/<repository>" "$ENV{GITHUB_REPOSITORY}" expected "${expected}")
+  if(document STREQUAL "README.md" AND REPOSITORY)
+    string(REPLACE "<owner>/<repository>" "${REPOSITORY}" expected "${expected}")
   endif()
   if(NOT text_${document} STREQUAL expected)
     message(FATAL_ERROR "the archive's ${document} is not the project's, line ends aside")
   endif()
 endforeach()
-if(DEFINED ENV{GITHUB_REPOSITORY} AND
-   NOT text_README.md MATCHES "gh attestation verify [^\n]* --repo $ENV{GITHUB_REPOSITORY}\n")
-  message(FATAL_ERROR "the archive's README does not name $ENV{GITHUB_REPOSITORY} to verify")
+if(REPOSITORY AND NOT text_README.md MATCHES "gh attestation verify [^\n]* --repo ${REPOSITORY}\n")
+  message(FATAL_ERROR "the archive's README does not name ${REPOSITORY} to verify")
 endif()
 
 # The build info names the exe and the toolchain as installed here, version for version.
