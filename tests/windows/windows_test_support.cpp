@@ -85,8 +85,9 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
   const bool listed =
       inherits && InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size) != 0;
   if (listed) {
-    if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &write_end,
-                                  sizeof write_end, nullptr, nullptr) != 0) {
+    if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                  static_cast<void*>(&write_end), sizeof write_end, nullptr,
+                                  nullptr) != 0) {
       startup.lpAttributeList = attributes;
       flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
