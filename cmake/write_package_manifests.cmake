@@ -1,8 +1,8 @@
 # Writes, beside a release zip, what Scoop and winget install it from, from the templates in
 # packaging/: a Scoop manifest (quillory.json) and winget's three manifests (winget/), each with
-# the zip's URL on the repository's GitHub release and its SHA-256. Without a repository (github_repository.cmake
-# finds none) it says so in one line and writes nothing. winget's identifier is
-# <publisher>.Quillory, the publisher being the repository's owner unless
+# the zip's URL on the repository's GitHub release and its SHA-256. Without a repository
+# (github_repository.cmake finds none) it says so in one line and writes nothing. winget's
+# identifier is <publisher>.Quillory, the publisher being the repository's owner unless
 # QUILLORY_WINGET_PUBLISHER names another.
 #   cmake -DZIP=<release zip> -DVERSION=<version> -DDESCRIPTION=<one line> -DLICENSE=<SPDX id>
 #         -DREPOSITORY=<owner>/<name> or empty -DOUT=<folder> -P write_package_manifests.cmake

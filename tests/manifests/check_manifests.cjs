@@ -125,11 +125,12 @@ function fillScoopVariables(text, version) {
   return String(text).replace(/\$[A-Za-z]+/g, (name) => variables[name] ?? name);
 }
 
+// Gives the manifest, for the URL check that spans them all.
 function checkScoop(file, release, findings) {
   const note = (finding) => findings.push(`${file}: ${finding}`);
-  const scoop = release.parse(file, JSON.parse);
+  const scoop = release.parse(file, JSON.parse)?.value;
   if (!scoop) {
-    return;
+    return null;
   }
   release.validate(file, scoop, "scoop/schema.json");
   if (scoop.version !== release.version) {
@@ -173,15 +174,18 @@ function checkChecksumFile(zip, zipHash, findings) {
   }
 }
 
+// Gives every manifest read, with its file, for the URL check that spans them all.
 function checkWinget(folder, release, findings) {
   const manifests = new Map();
+  const read = [];
   for (const name of readdirSync(folder).sort()) {
     const file = path.join(folder, name);
-    const text = readFileSync(file, "utf8");
-    const manifest = release.parse(file, (yaml) => YAML.parse(yaml, { uniqueKeys: true }));
-    if (!manifest) {
+    const parsed = release.parse(file, (yaml) => YAML.parse(yaml, { uniqueKeys: true }));
+    if (!parsed) {
       continue;
     }
+    const { text, value: manifest } = parsed;
+    read.push([file, manifest]);
     if (manifests.has(manifest.ManifestType)) {
       findings.push(`${file}: a second ${manifest.ManifestType} manifest`);
       continue;
@@ -249,6 +253,7 @@ function checkWinget(folder, release, findings) {
                      findings);
     }
   }
+  return read;
 }
 
 function main(argv) {
@@ -303,9 +308,11 @@ function main(argv) {
     zipHash: sha256(zipBytes),
     entries: new Set(new AdmZip(zipBytes).getEntries().map((entry) => entry.entryName)),
     projectUrl,
+    // The file's text and what the parser makes of it, or a finding.
     parse(file, parser) {
       try {
-        return parser(readFileSync(file, "utf8"));
+        const text = readFileSync(file, "utf8");
+        return { text, value: parser(text) };
       } catch (error) {
         findings.push(`${file}: cannot be read: ${error.message.split("\n")[0]}`);
         return null;
@@ -340,13 +347,11 @@ function main(argv) {
   release.zipUrl = `${projectUrl}/releases/download/v${release.version}/${zipName}`;
 
   const scoopFile = path.join(folder, "quillory.json");
-  checkScoop(scoopFile, release, findings);
+  const scoop = checkScoop(scoopFile, release, findings);
   checkChecksumFile(zip, release.zipHash, findings);
-  checkWinget(path.join(folder, "winget"), release, findings);
+  const winget = checkWinget(path.join(folder, "winget"), release, findings);
   // Every URL a manifest gives is the project's or on it.
-  for (const file of [scoopFile, ...readdirSync(path.join(folder, "winget")).map(
-         (name) => path.join(folder, "winget", name))]) {
-    const manifest = release.parse(file, (text) => YAML.parse(text));
+  for (const [file, manifest] of [[scoopFile, scoop], ...winget]) {
     for (const [where, text] of strings(manifest, "")) {
       if (/^https?:/.test(text) && text !== projectUrl && !text.startsWith(`${projectUrl}/`)) {
         findings.push(`${file}: ${where} ${text} is not on ${projectUrl}`);

@@ -67,12 +67,14 @@ function main(argv) {
     writeFileSync(parser, `
       foreach ($file in $args) {
         $tokens = $null; $errors = $null
-        [System.Management.Automation.Language.Parser]::ParseFile($file, [ref]$tokens, [ref]$errors) | Out-Null
+        [System.Management.Automation.Language.Parser]::ParseFile(
+          $file, [ref]$tokens, [ref]$errors) | Out-Null
         foreach ($e in $errors) { "$file\`t$($e.Extent.StartLineNumber)\`t$($e.Message)" }
       }`);
     const run = spawnSync(pwsh, ["-NoProfile", "-NonInteractive", "-File", parser,
                                  ...parsed.map((entry) => entry.file)],
-                          { encoding: "utf8", env: { ...process.env, POWERSHELL_TELEMETRY_OPTOUT: "1" } });
+                          { encoding: "utf8",
+                            env: { ...process.env, POWERSHELL_TELEMETRY_OPTOUT: "1" } });
     if (run.status !== 0) {
       console.log(`PowerShell could not parse: status ${run.status}\n${run.stdout}${run.stderr}`);
       return 1;

@@ -61,7 +61,8 @@ case "$plant" in
     sed -i "s/^\(Signing certificate SHA-256: \).*\(\r\)$/\1$(printf 'f%.0s' {1..64})\2/" \
       "$repack/BUILD-INFO.txt"
     rm "$zip"
-    (cd "$repack" && cmake -E tar cf "$zip" --format=zip BUILD-INFO.txt LICENSE README.md quillory.exe)
+    (cd "$repack" &&
+       cmake -E tar cf "$zip" --format=zip BUILD-INFO.txt LICENSE README.md quillory.exe)
     (cd "$release" && sha256sum "$(basename "$zip")" >"$(basename "$zip").sha256") ;;
   *) echo "no such fault to plant: $plant" >&2; exit 2 ;;
 esac

@@ -4,8 +4,10 @@ cmake_minimum_required(VERSION 3.25)
 # functions that Windows XP SP3 has. A signed exe's budget is for its image, the bytes before its
 # certificate table; the table must hold exactly one signature, within SIGNATURE_MAX_BYTES.
 # With AS_BUILT, the exe (without its signature, osslsigncode removing it) must be that one.
-# cmake -DREADOBJ=<llvm-readobj> -DOBJDUMP=<llvm-objdump> -DEXE=... -DMAX_BYTES=... -DREFERENCE=... -DMAX_RATIO_PERCENT=...
-#       -DSIGNATURE_MAX_BYTES=... [-DAS_BUILT=<exe> -DOSSLSIGNCODE=<osslsigncode>] -P check_exe.cmake
+# SETTINGS is the build's check_exe_settings.cmake: the tools, the reference, the budget and the
+# allowance (a SIGNATURE_MAX_BYTES given here stands).
+# cmake -DSETTINGS=<build>/check_exe_settings.cmake -DEXE=... [-DAS_BUILT=<exe>] -P check_exe.cmake
+include(${SETTINGS})
 
 # What XP SP3 exports, for the functions a mingw-w64 exe of this kind can import. KERNEL32 and
 # USER32: each function's "Minimum supported client" in Microsoft's Win32 API reference
@@ -143,28 +145,26 @@ if(table_size GREATER 0)
                         "${allowance}")
   endif()
 endif()
-if(DEFINED AS_BUILT)
-  set(unsigned ${EXE})
-  set(failed 0)
-  if(table_size GREATER 0)
-    set(unsigned ${EXE}.without-signature)
-    file(REMOVE ${unsigned})
-    execute_process(COMMAND ${OSSLSIGNCODE} remove-signature -in ${EXE} -out ${unsigned}
-                    OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE failed)
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${unsigned} ${AS_BUILT}
-                  RESULT_VARIABLE differs)
-  if(NOT unsigned STREQUAL EXE)
-    file(REMOVE ${unsigned})
-  endif()
-  if(failed OR differs)
-    message(FATAL_ERROR "${EXE}, without its signature, is not the exe as built (${AS_BUILT})")
-  endif()
-endif()
 # The image the build made: all of an unsigned exe, a signed one's bytes before its table.
+set(image ${EXE})
 set(image_size ${size})
 if(table_size GREATER 0)
   set(image_size ${table_offset})
+endif()
+if(DEFINED AS_BUILT)
+  set(failed 0)
+  if(table_size GREATER 0)
+    set(image ${EXE}.without-signature)
+    file(REMOVE ${image})
+    execute_process(COMMAND ${OSSLSIGNCODE} remove-signature -in ${EXE} -out ${image}
+                    OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE failed)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${image} ${AS_BUILT}
+                  RESULT_VARIABLE differs)
+  file(REMOVE ${EXE}.without-signature)
+  if(failed OR differs)
+    message(FATAL_ERROR "${EXE}, without its signature, is not the exe as built (${AS_BUILT})")
+  endif()
 endif()
 if(image_size GREATER MAX_BYTES)
   message(FATAL_ERROR "${EXE}'s image is ${image_size} bytes, over its budget of ${MAX_BYTES}")

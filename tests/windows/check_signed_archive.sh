@@ -15,8 +15,8 @@
 set -euo pipefail
 cpack=$1 config=$2 out=$3 built=$4 zip_name=$5 build_tree=$6
 tools=$(cd "$(dirname "$0")/../../tools" && pwd)
-fail() { echo "$*" >&2; exit 1; }
-sha256() { sha256sum "$1" | cut -d ' ' -f 1; }
+# shellcheck source=tests/windows/signing_test_helpers.sh
+. "$(dirname "$0")/signing_test_helpers.sh"
 
 # Only the settings given below sign.
 unset QUILLORY_SIGNING_PKCS12_BASE64 QUILLORY_SIGNING_COMMAND QUILLORY_TIMESTAMP_URL
@@ -27,14 +27,8 @@ keys=$(mktemp -d)
 trap 'rm -rf "$keys"' EXIT
 QUILLORY_SIGNING_PASSWORD=$(openssl rand -hex 16)
 export QUILLORY_SIGNING_PASSWORD
-make_certificate() {  # make_certificate <name> <common name>
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=$2" \
-    -addext extendedKeyUsage=codeSigning -keyout "$keys/$1.key" -out "$keys/$1.pem" 2>/dev/null
-  openssl pkcs12 -export -inkey "$keys/$1.key" -in "$keys/$1.pem" -out "$keys/$1.p12" \
-    -passout env:QUILLORY_SIGNING_PASSWORD
-}
-make_certificate release "Quillory throwaway test signing"
-make_certificate other "Quillory other test signing"
+make_certificate "$keys" release "Quillory throwaway test signing" "$QUILLORY_SIGNING_PASSWORD"
+make_certificate "$keys" other "Quillory other test signing" "$QUILLORY_SIGNING_PASSWORD"
 # The certificate alone, public, for the checks that follow to trust.
 cp "$keys/release.pem" "$out/release-certificate.pem"
 
@@ -46,16 +40,9 @@ exe=$out/unpacked/quillory.exe
 osslsigncode verify -CAfile "$keys/release.pem" -in "$exe" >"$out/verify.log" 2>&1 ||
   { cat "$out/verify.log"; fail "osslsigncode does not verify the signed exe"; }
 signed_hash=$(sha256 "$exe")
-built_hash=$(sha256 "$built")
-[ "$signed_hash" != "$built_hash" ] || fail "the zip's exe is the built one, not signed"
-fingerprint=$(openssl x509 -in "$keys/release.pem" -noout -fingerprint -sha256 |
-              sed 's/^.*=//; s/://g' | tr 'A-F' 'a-f')
-info=$(tr -d '\r' <"$out/unpacked/BUILD-INFO.txt")
-for line in "quillory.exe SHA-256: $signed_hash" "quillory.exe as built, SHA-256: $built_hash" \
-            "Signed by: CN=Quillory throwaway test signing" \
-            "Signing certificate SHA-256: $fingerprint"; do
-  grep -qxF "$line" <<<"$info" || fail "BUILD-INFO.txt lacks '$line':"$'\n'"$info"
-done
+[ "$signed_hash" != "$(sha256 "$built")" ] || fail "the zip's exe is the built one, not signed"
+require_signed_build_info "$out/unpacked/BUILD-INFO.txt" "$exe" "$built" "$keys/release.pem" \
+  "Quillory throwaway test signing"
 [ "$(cat "$out/release/quillory.exe.sha256")" = "$signed_hash  quillory.exe" ] ||
   fail "quillory.exe.sha256 is not the signed exe's"
 (cd "$out/release" && sha256sum --check --quiet "$zip_name.sha256") ||
@@ -69,14 +56,15 @@ done
 
 # The owner's own signing tool, named by QUILLORY_SIGNING_COMMAND, signs in place of the
 # PKCS#12 path, and the build info names its certificate just the same.
-QUILLORY_SIGNING_COMMAND="$(dirname "$0")/sign_with_test_certificate.sh $keys/other.key $keys/other.pem" \
+signing_command="$(dirname "$0")/sign_with_test_certificate.sh $keys/other.key $keys/other.pem"
+QUILLORY_SIGNING_COMMAND=$signing_command \
   "$cpack" --config "$config" -B "$out/by-command" >"$out/cpack-by-command.log" 2>&1 ||
   { cat "$out/cpack-by-command.log"; fail "cpack with a signing command failed"; }
 mkdir -p "$out/by-command/unpacked"
 (cd "$out/by-command/unpacked" && cmake -E tar xf "$out/by-command/$zip_name")
 osslsigncode verify -CAfile "$keys/other.pem" -in "$out/by-command/unpacked/quillory.exe" \
   >"$out/verify-by-command.log" 2>&1 ||
-  { cat "$out/verify-by-command.log"; fail "osslsigncode does not verify the exe signed by the command"; }
+  { cat "$out/verify-by-command.log"; fail "osslsigncode does not verify the command's signature"; }
 grep -qxF "Signed by: CN=Quillory other test signing" \
   <(tr -d '\r' <"$out/by-command/unpacked/BUILD-INFO.txt") ||
   fail "the build info of the exe signed by the command does not name its certificate"
@@ -87,4 +75,5 @@ osslsigncode remove-signature -in "$exe" -out "$out/other-certificate.exe" >/dev
 QUILLORY_SIGNING_PKCS12=$keys/other.p12 "$tools/sign_exe" "$out/other-certificate.exe" >/dev/null
 osslsigncode sign -pkcs12 "$keys/other.p12" -readpass <(printf '%s' "$QUILLORY_SIGNING_PASSWORD") \
   -h sha256 -nest -in "$exe" -out "$out/nested-signature.exe" >/dev/null
-echo "Signed and checked: $exe"$'\n'"$info"
+echo "Signed and checked: $exe"
+tr -d '\r' <"$out/unpacked/BUILD-INFO.txt"

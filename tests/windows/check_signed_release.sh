@@ -14,8 +14,8 @@ if [ -n "${QUILLORY_IN_SIGNED_RELEASE_CHECK:-}" ]; then
   echo "Not run: this is the test run of the release that the signed release check makes."
   exit 77
 fi
-fail() { echo "$*" >&2; exit 1; }
-sha256() { sha256sum "$1" | cut -d ' ' -f 1; }
+# shellcheck source=tests/windows/signing_test_helpers.sh
+. "$(dirname "$0")/signing_test_helpers.sh"
 
 # The copy's tree is its own, and so is its lock, which the release there takes.
 unset QUILLORY_BUILD_LOCK_HELD
@@ -37,11 +37,7 @@ ln -s "$source/build/node" "$copy/build/node"
 keys=$(mktemp -d)
 trap 'rm -rf "$keys"' EXIT
 password=$(openssl rand -hex 16)
-openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Quillory throwaway test signing" \
-  -addext extendedKeyUsage=codeSigning -keyout "$keys/release.key" -out "$keys/release.pem" \
-  2>/dev/null
-PASSWORD=$password openssl pkcs12 -export -inkey "$keys/release.key" -in "$keys/release.pem" \
-  -out "$keys/release.p12" -passout env:PASSWORD
+make_certificate "$keys" release "Quillory throwaway test signing" "$password"
 base64_text=$(base64 -w0 "$keys/release.p12")
 
 echo "Making a signed release in $copy (log: $out/release.log)"
@@ -57,15 +53,8 @@ mkdir -p "$out/unpacked"
 exe=$out/unpacked/quillory.exe
 osslsigncode verify -CAfile "$keys/release.pem" -in "$exe" >"$out/verify.log" 2>&1 ||
   { cat "$out/verify.log"; fail "osslsigncode does not verify the released exe"; }
-fingerprint=$(openssl x509 -in "$keys/release.pem" -noout -fingerprint -sha256 |
-              sed 's/^.*=//; s/://g' | tr 'A-F' 'a-f')
-info=$(tr -d '\r' <"$out/unpacked/BUILD-INFO.txt")
-for line in "quillory.exe SHA-256: $(sha256 "$exe")" \
-            "quillory.exe as built, SHA-256: $(sha256 "$copy/build/windows-x86/quillory.exe")" \
-            "Signed by: CN=Quillory throwaway test signing" \
-            "Signing certificate SHA-256: $fingerprint"; do
-  grep -qxF "$line" <<<"$info" || fail "BUILD-INFO.txt lacks '$line':"$'\n'"$info"
-done
+require_signed_build_info "$out/unpacked/BUILD-INFO.txt" "$exe" \
+  "$copy/build/windows-x86/quillory.exe" "$keys/release.pem" "Quillory throwaway test signing"
 # The repository of the origin, in the zip's README and in the manifests.
 grep -q -- "--repo example-owner/quillory" "$out/unpacked/README.md" ||
   fail "the zip's README does not name the origin's repository"

@@ -3,7 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 # windows_program runs with the Wine environment and needs the wine_server fixture, and takes
 # the clipboard lock when it is labelled clipboard too; and every test that starts a Windows
 # program (through Wine, the build's emulator, or a command ending in .exe) is so labelled.
-# cmake -DCTEST=<ctest> -DBUILD=<build folder> -DWINE_ENVIRONMENT=<its list> -P check_windows_test_settings.cmake
+# cmake -DCTEST=<ctest> -DBUILD=<build folder> -DWINE_ENVIRONMENT=<its list>
+#       -P check_windows_test_settings.cmake
 execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${BUILD}
                 OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
 string(JSON count LENGTH "${listing}" tests)

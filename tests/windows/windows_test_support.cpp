@@ -119,7 +119,6 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
       });
     }
     run.ended = WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0;
-    run.timed_out = !run.ended;
     // Whatever is left of the tree (all of it on a timeout; a grandchild the child left) ends
     // now, and with it the pipe's last write end: the reader meets its end.
     TerminateJobObject(job, 1);
@@ -144,7 +143,7 @@ std::string DescribeEnd(const ProcessResult& run, const std::string& program) {
   if (!run.started) {
     return "could not start " + program;
   }
-  if (run.timed_out) {
+  if (!run.ended) {
     return program +
            " did not end within its time limit: it and every process it started "
            "were ended";

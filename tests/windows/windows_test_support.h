@@ -13,8 +13,7 @@ namespace windows_test {
 
 struct ProcessResult {
   bool started = false;
-  bool ended = false;      // by itself, within the time limit
-  bool timed_out = false;  // not: its whole process tree was then ended
+  bool ended = false;  // by itself, within the time limit; else its whole tree was ended
   DWORD exit_code = 0xFFFFFFFF;
   std::string output;
 };
