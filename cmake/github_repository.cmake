@@ -4,7 +4,8 @@
 # of the release that names it.
 function(quillory_github_repository out source)
   set(repository "$ENV{GITHUB_REPOSITORY}")
-  if(NOT repository)
+  # A source tree that is no checkout of its own has no origin, even inside another checkout.
+  if(NOT repository AND EXISTS ${source}/.git)
     execute_process(COMMAND git -C ${source} remote get-url origin OUTPUT_VARIABLE origin
                     RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     # https://github.com/<owner>/<repo>(.git) or git@github.com:<owner>/<repo>(.git)

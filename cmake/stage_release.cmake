@@ -56,9 +56,13 @@ foreach(package IN LISTS packages)
   string(APPEND package_lines "  ${package} ${version}\n")
 endforeach()
 
-# A checkout says its commit; GitHub's checkout without git leaves only GITHUB_SHA.
-execute_process(COMMAND git -C ${QUILLORY_SOURCE_DIR} rev-parse HEAD OUTPUT_VARIABLE commit
-                RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+# A checkout says its commit; GitHub's checkout without git leaves only GITHUB_SHA. A source
+# tree that is no checkout of its own (a source archive) has none, even inside another one.
+set(failed 1)
+if(EXISTS ${QUILLORY_SOURCE_DIR}/.git)
+  execute_process(COMMAND git -C ${QUILLORY_SOURCE_DIR} rev-parse HEAD OUTPUT_VARIABLE commit
+                  RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
 if(NOT failed)
   execute_process(COMMAND git -C ${QUILLORY_SOURCE_DIR} status --porcelain --untracked-files=no
                   OUTPUT_VARIABLE changes ERROR_QUIET)
@@ -68,7 +72,7 @@ if(NOT failed)
 elseif(DEFINED ENV{GITHUB_SHA})
   set(commit $ENV{GITHUB_SHA})
 else()
-  set(commit "unknown: not built from a git checkout")
+  set(commit "none: built from a source tree that is not a git checkout")
 endif()
 
 file(SHA256 ${folder}/quillory.exe exe_hash)

@@ -156,6 +156,7 @@ function checkScoop(file, release, findings) {
   if (hashUrl !== `${release.zipUrl}.sha256`) {
     note(`autoupdate's hash url is ${hashUrl}, not the release's ${release.zipUrl}.sha256`);
   }
+  return scoop;
 }
 
 function checkChecksumFile(zip, zipHash, findings) {

@@ -3,10 +3,13 @@
 // a step with shell: pwsh or shell: powershell in the workflows given, GitHub's ${{ }}
 // expressions replaced by a placeholder first. Prints each parse error with its file, and for a
 // workflow step its job, step and line in the workflow; exits 1 if there is any. Without
-// PowerShell it parses nothing and exits 77 (skipped).
+// PowerShell it parses nothing and exits 77 (skipped). With --extract it parses nothing and
+// writes each workflow step's script into the folder, as <workflow>.<job>.<step number>.ps1,
+// each line at its line in the workflow, for PSScriptAnalyzer to read as scripts.
 //   node parse_powershell.cjs --pwsh=<pwsh or none> <*.ps1 and workflow files>
+//   node parse_powershell.cjs --extract=<folder> <workflow files>
 const { spawnSync } = require("node:child_process");
-const { mkdtempSync, readFileSync, rmSync, writeFileSync } = require("node:fs");
+const { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const YAML = require("yaml");
@@ -30,6 +33,7 @@ function workflowSteps(file) {
       const block = /^[|>]/.test(text.slice(run.range[0], run.range[0] + 1));
       steps.push({
         job: String(job.key.value),
+        number: index + 1,
         name: step.get("name") ?? `step ${index + 1}`,
         firstLine: lineOf(run.range[0]) + (block ? 1 : 0),
         script: String(run.value).replace(/\$\{\{[^}]*\}\}/g, "QUILLORY_EXPRESSION"),
@@ -41,7 +45,21 @@ function workflowSteps(file) {
 
 function main(argv) {
   const pwsh = argv.find((argument) => argument.startsWith("--pwsh="))?.slice(7) ?? "";
+  const extract = argv.find((argument) => argument.startsWith("--extract="))?.slice(10) ?? "";
   const files = argv.filter((argument) => !argument.startsWith("--"));
+  if (extract) {
+    mkdirSync(extract, { recursive: true });
+    let written = 0;
+    for (const file of files) {
+      for (const step of workflowSteps(file)) {
+        const name = `${path.basename(file)}.${step.job}.${step.number}.ps1`;
+        writeFileSync(path.join(extract, name), "\n".repeat(step.firstLine - 1) + step.script);
+        written += 1;
+      }
+    }
+    console.log(`${written} workflow step(s) written to ${extract}`);
+    return 0;
+  }
   if (!pwsh || pwsh === "none") {
     console.log("Not run: PowerShell is needed (tools/setup installs it where the .NET SDK is).");
     return 77;

@@ -6,7 +6,11 @@ Set-StrictMode -Version Latest
 # openssl. Status 'NotSigned' without a signature; else the signer's certificate, and 'Valid'
 # when osslsigncode verifies the signature against the certificate authority named by
 # QUILLORY_TEST_SIGNING_CA (the tests' throwaway one), 'NotTrusted' when it does not.
-function Get-AuthenticodeSignature([string] $LiteralPath) {
+function Get-AuthenticodeSignature {
+  # Standing in for the cmdlet, by its name, is this function's purpose.
+  [Diagnostics.CodeAnalysis.SuppressMessageAttribute('PSAvoidOverwritingBuiltInCmdlets', '',
+    Justification = 'A stand-in for the Windows cmdlet, where PowerShell has none')]
+  param([string] $LiteralPath)
   $work = Join-Path ([System.IO.Path]::GetTempPath()) "quillory-signature-$PID"
   New-Item -ItemType Directory -Force -Path $work | Out-Null
   try {
@@ -34,9 +38,18 @@ function Get-AuthenticodeSignature([string] $LiteralPath) {
   }
 }
 
-# Windows PowerShell, which the script asks to set a Russian keyboard: there is none here, and
-# Wine takes the keyboard from LC_MESSAGES, so setting it does nothing and succeeds.
+# Windows PowerShell, which the script asks to read and set the user's keyboard: there is none
+# here, and Wine takes the keyboard from LC_MESSAGES, so setting it does nothing and succeeds,
+# and reading it gives an en-US image's. With QUILLORY_TEST_KEYBOARD_REFUSED set, setting fails
+# with that message, as Windows PowerShell's script reports a failure.
 function powershell.exe {
-  Write-Output 'Windows PowerShell stand-in: the keyboard stays as Wine has it (LC_MESSAGES).'
+  $command = "$args"
   $global:LASTEXITCODE = 0
+  if ($command.Contains('Get-WinUserLanguageList).LanguageTag')) {
+    Write-Output 'en-US'
+    Write-Output '0409:00000409'
+  } elseif ($env:QUILLORY_TEST_KEYBOARD_REFUSED) {
+    Write-Output $env:QUILLORY_TEST_KEYBOARD_REFUSED
+    $global:LASTEXITCODE = 1
+  }
 }

@@ -7,7 +7,7 @@
 # PowerShell it runs nothing and exits 77 (skipped).
 #   run_release_script.sh <pwsh or none> <folder with the zip and .sha256 files> <build tree>
 #                         <work> <CA certificate or none>
-#                         [zip-byte | exe-checksum | build-info-certificate]
+#                         [zip-byte | exe-checksum | build-info-certificate | keyboard-refused]
 set -euo pipefail
 pwsh=$1 built_release=$2 build_tree=$3 work=$4 ca=$5 plant=${6:-}
 [ "$ca" != none ] || ca=""
@@ -64,6 +64,9 @@ case "$plant" in
     (cd "$repack" &&
        cmake -E tar cf "$zip" --format=zip BUILD-INFO.txt LICENSE README.md quillory.exe)
     (cd "$release" && sha256sum "$(basename "$zip")" >"$(basename "$zip").sha256") ;;
+  keyboard-refused)
+    # Windows PowerShell refuses to set the keyboard, as a runner's policy might.
+    export QUILLORY_TEST_KEYBOARD_REFUSED="Access is denied." ;;
   *) echo "no such fault to plant: $plant" >&2; exit 2 ;;
 esac
 

@@ -7,8 +7,6 @@
 // reported by name as not run; with it, a missing shell fails its cells.
 #include <gtest/gtest.h>
 #include <windows.h>
-// After windows.h, which it needs.
-#include <wincrypt.h>
 
 #include <cctype>
 #include <cstdint>
@@ -136,46 +134,37 @@ std::string FoundOnPath(const char* program) {
   return length > 0 && length < MAX_PATH ? std::string(path, length) : std::string();
 }
 
-// PowerShell takes a script as base64 of its UTF-16 text, which no quoting rule can touch.
-std::string EncodedCommand(const std::string& command) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, command.data(), static_cast<int>(command.size()), wide.data(),
-                      length);
-  const auto* bytes = reinterpret_cast<const BYTE*>(wide.data());
-  const auto size = static_cast<DWORD>(wide.size()) * DWORD{sizeof(wchar_t)};
-  const DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
-  DWORD encoded_size = 0;  // with the terminating zero
-  CryptBinaryToStringA(bytes, size, flags, nullptr, &encoded_size);
-  std::string encoded(encoded_size, '\0');
-  if (encoded_size == 0 ||
-      CryptBinaryToStringA(bytes, size, flags, encoded.data(), &encoded_size) == 0) {
-    return "";
-  }
-  encoded.resize(encoded_size);  // now without it
-  return encoded;
+// A file of this run's own in the temporary folder, named for what it holds.
+std::string TemporaryFile(const char* extension) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  return std::string(temp) + "quillory-quoting-" + std::to_string(GetCurrentProcessId()) +
+         extension;
 }
 
-// The shell's own command line that runs the cell as the user would.
-std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::string& batch_file) {
+// The shell's own command line that runs the cell as the user would; a batch file or a script
+// it writes for that is named in script_file, for the caller to delete.
+std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::string& script_file) {
   switch (cell.column->shell) {
     case Shell::kCmd:
       // /s: cmd takes what is inside the outer quotes exactly as typed.
       return "\"" + shell + "\" /d /s /c \"" + cell.command + "\"";
-    case Shell::kBatchFile: {
-      char temp[MAX_PATH];
-      GetTempPathA(MAX_PATH, temp);
-      batch_file =
-          std::string(temp) + "quillory-quoting-" + std::to_string(GetCurrentProcessId()) + ".bat";
-      std::ofstream(batch_file, std::ios::binary) << "@echo off\r\n" << cell.command << "\r\n";
-      return "\"" + shell + R"(" /d /s /c "")" + batch_file + "\"\"";
-    }
+    case Shell::kBatchFile:
+      script_file = TemporaryFile(".bat");
+      std::ofstream(script_file, std::ios::binary) << "@echo off\r\n" << cell.command << "\r\n";
+      return "\"" + shell + R"(" /d /s /c "")" + script_file + "\"\"";
     case Shell::kPowerShell:
     case Shell::kWindowsPowerShell:
-      // Text, not the CLIXML that an encoded command's redirected error stream would give.
-      return "\"" + shell + "\" -NoProfile -NonInteractive -OutputFormat Text -EncodedCommand " +
-             EncodedCommand(cell.command + "\nexit $LASTEXITCODE");
+      // A script file, parsed as typed, as a user's script is: no quoting rule of the command
+      // line touches it, and its errors come back as text (Windows PowerShell 5.1 answers an
+      // encoded command's redirected errors in CLIXML, whatever -OutputFormat says). UTF-8 with
+      // its byte order mark, which 5.1 needs to read it as UTF-8. Policy: a script file may be
+      // refused where a typed line is not.
+      script_file = TemporaryFile(".ps1");
+      std::ofstream(script_file, std::ios::binary)
+          << "\xEF\xBB\xBF" << cell.command << "\r\nexit $LASTEXITCODE\r\n";
+      return "\"" + shell + "\" -NoProfile -NonInteractive -ExecutionPolicy Bypass -File \"" +
+             script_file + "\"";
   }
   return "";
 }
@@ -196,11 +185,11 @@ void RunCell(const Cell& cell) {
   }
   windows_test::PutUnicodeText(windows_test::kOldText);
   windows_test::WaitForQuietClipboard();
-  std::string batch_file;
+  std::string script_file;
   const ProcessResult run =
-      windows_test::Run(ShellCommandLine(cell, shell, batch_file), Output::kPipeWithErrors);
-  if (!batch_file.empty()) {
-    DeleteFileA(batch_file.c_str());
+      windows_test::Run(ShellCommandLine(cell, shell, script_file), Output::kPipeWithErrors);
+  if (!script_file.empty()) {
+    DeleteFileA(script_file.c_str());
   }
   ASSERT_TRUE(run.started && run.ended) << windows_test::DescribeEnd(run, shell);
   EXPECT_EQ(run.exit_code, 0U) << run.output;
@@ -279,6 +268,9 @@ int main(int argc, char** argv) {
   std::vector<char> path(32767);
   const DWORD length = GetEnvironmentVariableA("PATH", path.data(), 32767);
   SetEnvironmentVariableA("PATH", (folder + ";" + std::string(path.data(), length)).c_str());
+  // Each PowerShell finds its own modules, as one a user starts does: a PowerShell 7 that
+  // started this program leaves its module path, which Windows PowerShell 5.1 would take in.
+  SetEnvironmentVariableA("PSModulePath", nullptr);
 
   ::testing::InitGoogleTest(&argc, argv);
   windows_test::DescribeDesktop(std::cout);

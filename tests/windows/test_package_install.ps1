@@ -58,11 +58,12 @@ function Install-Scoop {
   if ($hash -ne $scoopInstallerSha256) {
     throw "Scoop's installer has SHA-256 $hash, not $scoopInstallerSha256"
   }
-  # The installer refuses an administrator unless told, except where GITHUB_ACTIONS or CI is
-  # set: the switch keeps the trial from depending on that exemption. Run as a file, it ends
-  # with an exit status only when it gives up.
-  & $installer -RunAsAdmin
-  if (-not $?) {
+  # Run as a user runs it, in a shell of its own, not inside this script's session and its
+  # 'Stop' preference. It refuses an administrator unless told, except where GITHUB_ACTIONS or
+  # CI is set: the switch keeps the trial from depending on that exemption. It ends with a
+  # status other than 0 only when it gives up.
+  & pwsh -NoProfile -NonInteractive -File $installer -RunAsAdmin | Out-Host
+  if ($LASTEXITCODE -ne 0) {
     throw "Scoop's installer gave up (status $LASTEXITCODE)"
   }
   $scoop = Join-Path $env:USERPROFILE 'scoop'
@@ -73,6 +74,11 @@ function Install-Scoop {
 
 # Serves the release folder on the loopback address, and gives the server and the zip's URL there.
 function Start-ReleaseServer {
+  [CmdletBinding(SupportsShouldProcess)]
+  param()
+  if (-not $PSCmdlet.ShouldProcess($Release, 'Serve on the loopback address')) {
+    return $null
+  }
   # A port nothing uses now, so that two runs on one machine do not meet.
   $probe = [System.Net.Sockets.TcpListener]::new([System.Net.IPAddress]::Loopback, 0)
   $probe.Start()
@@ -100,7 +106,12 @@ function Start-ReleaseServer {
 
 # A copy of the release's manifest whose one change is the zip's URL, pointing at the local
 # server: the quillory.json file for Scoop, the winget folder for winget.
-function New-LocalManifest([string] $LocalUrl) {
+function New-LocalManifest {
+  [CmdletBinding(SupportsShouldProcess)]
+  param([string] $LocalUrl)
+  if (-not $PSCmdlet.ShouldProcess($Work, "Write a copy of the $Manager manifest")) {
+    return $null
+  }
   if ($Manager -eq 'Scoop') {
     $json = Get-Content -LiteralPath (Join-Path $Release 'quillory.json') -Raw | ConvertFrom-Json
     $json.url = $LocalUrl
@@ -190,7 +201,7 @@ try {
   foreach ($attempt in 1..20) {
     try {
       $pasted = Get-Clipboard -Raw
-      if ($pasted -eq $text) {
+      if ($pasted -ceq $text) {
         break
       }
     } catch {
@@ -198,7 +209,7 @@ try {
     }
     Start-Sleep -Milliseconds 250
   }
-  if ($status -ne 0 -or $pasted -ne $text) {
+  if ($status -ne 0 -or $pasted -cne $text) {
     throw "quillory run by its name ended with status $status, and the clipboard holds '$pasted'"
   }
 

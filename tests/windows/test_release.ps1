@@ -7,8 +7,9 @@
 # (or that it has none) against the build info with Get-AuthenticodeSignature, then runs the
 # end-to-end suites and the out-of-memory probe, built with the exe by the same toolchain,
 # against the unpacked exe: the test support's own tests, the suite with the image's keyboard,
-# then with a Russian keyboard, which this script sets (reported as not run, with a warning,
-# where the runner cannot give a new program that keyboard), and the README's quoting table in
+# then with a Russian keyboard, which this script sets and then sets back (reported as not run,
+# with a warning that says why, where it could not be set or the runner cannot give a new
+# program that keyboard), and the README's quoting table in
 # cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with status 1 at
 # the first failure; GoogleTest's XML reports go to -Reports. The job summary says what was
 # signed and what was not run.
@@ -97,17 +98,58 @@ function Invoke-Suite([string] $Name, [string[]] $Arguments) {
   return [xml] (Get-Content -LiteralPath $report -Raw)
 }
 
-# Sets a Russian keyboard as a user who types Russian would: added to the user's languages and
-# made the default input method, by Windows PowerShell's International module. A failure is
-# shown, and the keyboard run then reports itself as not run.
-function Set-RussianKeyboard {
-  $command = "`$languages = Get-WinUserLanguageList; `$languages.Add('ru-RU'); " +
-    "Set-WinUserLanguageList -LanguageList `$languages -Force; " +
-    "Set-WinDefaultInputMethodOverride -InputTip '0419:00000419'"
-  & powershell.exe -NoProfile -NonInteractive -OutputFormat Text -Command $command | Out-Host
-  if ($LASTEXITCODE -ne 0) {
-    Write-Output "Setting a Russian keyboard failed (status $LASTEXITCODE)"
+# Windows PowerShell's International module, which sets the user's languages and input method,
+# run as a script there. Gives whether it succeeded and its output, or the failure's message as
+# plain text: the script catches its own errors, so nothing comes back as CLIXML.
+function Invoke-InternationalScript([string] $Script) {
+  $command = "`$ErrorActionPreference = 'Stop'; try { $Script } " +
+    "catch { Write-Output `$_.Exception.Message; exit 1 }"
+  # Windows PowerShell finds its own modules only without this shell's module path, which would
+  # give it PowerShell 7's.
+  $modulePath = $env:PSModulePath
+  try {
+    $env:PSModulePath = $null
+    $output = (& powershell.exe -NoProfile -NonInteractive -Command $command | Out-String).Trim()
+    $status = $LASTEXITCODE
+  } catch {
+    return [pscustomobject] @{ Succeeded = $false; Output = "$_" }
+  } finally {
+    $env:PSModulePath = $modulePath
   }
+  if ($status -ne 0) {
+    return [pscustomobject] @{ Succeeded = $false; Output = "$output (status $status)" }
+  }
+  return [pscustomobject] @{ Succeeded = $true; Output = $output }
+}
+
+# The user's keyboard as the image has it: the language list, and the input method a new program
+# gets (the override, else the first language's first input method). Null when it cannot be read.
+function Get-UserKeyboard {
+  $read = Invoke-InternationalScript ("(Get-WinUserLanguageList).LanguageTag -join ','; " +
+    "`$tip = (Get-WinDefaultInputMethodOverride).InputMethodTip; " +
+    "if (-not `$tip) { `$tip = (Get-WinUserLanguageList)[0].InputMethodTips[0] }; `$tip")
+  $lines = @($read.Output -split "`r?`n")
+  if (-not $read.Succeeded -or $lines.Count -ne 2 -or -not $lines[0] -or -not $lines[1]) {
+    return [pscustomobject] @{ Languages = $null; InputTip = $null
+                               Problem = "reading the user's languages gave '$($read.Output)'" }
+  }
+  return [pscustomobject] @{ Languages = $lines[0]; InputTip = $lines[1]; Problem = $null }
+}
+
+# Sets the user's languages (tags joined by commas) and default input method, as a user does in
+# Settings. Gives the failure's message, or nothing.
+function Set-UserKeyboard {
+  [CmdletBinding(SupportsShouldProcess)]
+  param([string] $Languages, [string] $InputTip)
+  if (-not $PSCmdlet.ShouldProcess("languages $Languages, input method $InputTip", 'Set')) {
+    return 'not set (-WhatIf)'
+  }
+  $set = Invoke-InternationalScript ("Set-WinUserLanguageList -LanguageList ('$Languages' -split ',') " +
+    "-Force; Set-WinDefaultInputMethodOverride -InputTip '$InputTip'")
+  if (-not $set.Succeeded) {
+    return $set.Output
+  }
+  return $null
 }
 
 # The test support's own promises first (a hung run ends within its limit, a busy clipboard
@@ -118,17 +160,42 @@ Invoke-Suite windows_test_support_tests @() | Out-Null
 Invoke-Suite end_to_end_tests @($exe) | Out-Null
 # Again for a user whose keyboard's language is not the system's (Russian on en-US images):
 # Windows would label unlabelled text with the keyboard's language, and the image's keyboard is
-# the system's language, so only this run fails an exe that does not label its text. A runner
-# may not give a new program that keyboard, however it is set: then the suite reports every test
-# as skipped, that run counts as not run, and the leg says that labelling was not tested.
-Set-RussianKeyboard
-$keyboardRun = Invoke-Suite end_to_end_tests @('--only-with-input-language=0419', $exe)
+# the system's language, so only this run fails an exe that does not label its text. The Russian
+# keyboard is added to the user's languages and made the default, as a user who types Russian
+# would, and the image's keyboard is set back after the run, for what follows. A runner may not
+# give a new program that keyboard, however it is set: then the suite reports every test as
+# skipped, that run counts as not run, and the leg says that labelling was not tested, and why.
+$imageKeyboard = Get-UserKeyboard
+$keyboardProblem = $imageKeyboard.Problem
+if (-not $keyboardProblem) {
+  $keyboardProblem = Set-UserKeyboard -Languages "$($imageKeyboard.Languages),ru-RU" -InputTip '0419:00000419'
+}
+if ($keyboardProblem) {
+  $couldNotSet = "Could not set the keyboard: $keyboardProblem"
+  Write-Summary $couldNotSet
+  Write-Output "::warning title=Keyboard not set::$couldNotSet"
+}
+try {
+  $keyboardRun = Invoke-Suite end_to_end_tests @('--only-with-input-language=0419', $exe)
+} finally {
+  if (-not $imageKeyboard.Problem) {
+    $restoreProblem = Set-UserKeyboard -Languages $imageKeyboard.Languages -InputTip $imageKeyboard.InputTip
+    if ($restoreProblem) {
+      Write-Summary "Could not set the image's keyboard back: $restoreProblem"
+    }
+  }
+}
 $suites = @($keyboardRun.testsuites.testsuite)
 $skipped = ($suites | ForEach-Object { [int] $_.skipped } | Measure-Object -Sum).Sum
 if ($skipped -eq [int] $keyboardRun.testsuites.tests) {
-  $notTested = 'Not run: the end-to-end suite with a Russian keyboard (0419), as this runner ' +
-    'gave a new program another keyboard. So the text''s language label (CF_LOCALE) was not ' +
-    'tested here: with the image''s keyboard, an exe without it passes too.'
+  $why = if ($keyboardProblem) {
+    'as the keyboard could not be set'
+  } else {
+    'as this runner gave a new program another keyboard'
+  }
+  $notTested = "Not run: the end-to-end suite with a Russian keyboard (0419), $why. So the " +
+    'text''s language label (CF_LOCALE) was not tested here: with the image''s keyboard, an ' +
+    'exe without it passes too.'
   Write-Summary $notTested
   # A warning annotation on the run's page, beside the summary.
   Write-Output "::warning title=Labelling not tested::$notTested"

@@ -20,6 +20,11 @@ std::string LocaleName(LCID locale) {
   return name;
 }
 
+// What failed, with the error code Windows gave it.
+std::string Failed(const char* what) {
+  return std::string(what) + " (error " + std::to_string(GetLastError()) + ")";
+}
+
 // A job that ends every process in it when its last handle is closed.
 HANDLE CreateKillOnCloseJob() {
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
@@ -30,10 +35,25 @@ HANDLE CreateKillOnCloseJob() {
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
       0) {
+    const DWORD error = GetLastError();
     CloseHandle(job);
+    SetLastError(error);
     return nullptr;
   }
   return job;
+}
+
+// Ends every process in the job and waits, a second at most, until none is left: ending a job
+// only starts its processes' ends.
+void EndJob(HANDLE job) {
+  TerminateJobObject(job, 1);
+  const DWORD start = GetTickCount();
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+  while (QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+                                   sizeof accounting, nullptr) != 0 &&
+         accounting.ActiveProcesses > 0 && GetTickCount() - start < 1000) {
+    Sleep(10);
+  }
 }
 
 std::string UserObjectName(HANDLE object) {
@@ -55,9 +75,11 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
   ProcessResult run;
   HANDLE job = CreateKillOnCloseJob();
   if (job == nullptr) {
+    run.failure = Failed("could not make a job to run it in");
     return run;
   }
   if (CreatePipe(&read_end, &write_end, &inheritable, 0) == 0) {
+    run.failure = Failed("could not make its output pipe");
     CloseHandle(job);
     return run;
   }
@@ -68,7 +90,8 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
   }
 
   // The pipe's write end is the one handle the child inherits, whatever else is inheritable in
-  // this process (another run's pipe, a test framework's).
+  // this process (another run's pipe, a test framework's); where that cannot be said, the run
+  // does not start, rather than inherit them all.
   SIZE_T attributes_size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &attributes_size);
   std::vector<char> attributes_memory(attributes_size);
@@ -82,30 +105,44 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
   startup.StartupInfo.hStdError =
       output_kind == Output::kPipeWithErrors ? write_end : INVALID_HANDLE_VALUE;
   DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
-  const bool listed =
-      inherits && InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size) != 0;
-  if (listed) {
-    if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                  static_cast<void*>(&write_end), sizeof write_end, nullptr,
-                                  nullptr) != 0) {
+  bool listed = false;
+  if (inherits) {
+    if (InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size) == 0) {
+      run.failure = Failed("could not limit what it inherits to its output pipe");
+    } else {
+      listed = true;
+      if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                    static_cast<void*>(&write_end), sizeof write_end, nullptr,
+                                    nullptr) == 0) {
+        run.failure = Failed("could not limit what it inherits to its output pipe");
+      }
       startup.lpAttributeList = attributes;
       flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
   }
   PROCESS_INFORMATION process = {};
-  run.started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr,
-                               inherits ? TRUE : FALSE, flags, nullptr, working_directory,
-                               reinterpret_cast<STARTUPINFOA*>(&startup), &process) != 0;
+  if (run.failure.empty()) {
+    run.started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr,
+                                 inherits ? TRUE : FALSE, flags, nullptr, working_directory,
+                                 reinterpret_cast<STARTUPINFOA*>(&startup), &process) != 0;
+    if (!run.started) {
+      run.failure = Failed("could not start it");
+    }
+  }
   if (listed) {
     DeleteProcThreadAttributeList(attributes);
   }
   CloseHandle(write_end);
   if (run.started) {
-    // In the job before it runs, so that everything it starts is in the job too.
+    // In the job before it runs, so that everything it starts is in the job too. Windows
+    // refuses a job inside another that limits its programs' user interface (as a CI runner's
+    // may): then it is ended before it runs, and the run is the test support's failure.
     if (AssignProcessToJobObject(job, process.hProcess) == 0) {
+      run.failure = Failed("could not put it in a job of its own");
       TerminateProcess(process.hProcess, 1);
+    } else {
+      ResumeThread(process.hThread);
     }
-    ResumeThread(process.hThread);
     // Read on a thread of its own, so that a child that hangs with its output open fails its
     // test after the timeout instead of hanging the suite.
     std::thread reader;
@@ -118,10 +155,11 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
         }
       });
     }
-    run.ended = WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0;
+    run.ended =
+        run.failure.empty() && WaitForSingleObject(process.hProcess, timeout_ms) == WAIT_OBJECT_0;
     // Whatever is left of the tree (all of it on a timeout; a grandchild the child left) ends
     // now, and with it the pipe's last write end: the reader meets its end.
-    TerminateJobObject(job, 1);
+    EndJob(job);
     WaitForSingleObject(process.hProcess, INFINITE);
     if (run.ended) {
       GetExitCodeProcess(process.hProcess, &run.exit_code);
@@ -140,6 +178,10 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
 }
 
 std::string DescribeEnd(const ProcessResult& run, const std::string& program) {
+  if (!run.failure.empty()) {
+    return "the test support could not run " + program + " as it must: " + run.failure +
+           ". This says nothing of " + program;
+  }
   if (!run.started) {
     return "could not start " + program;
   }
@@ -175,8 +217,8 @@ std::string DescribeClipboardHolder() {
          std::to_string(process_id) + " (" + image + ")";
 }
 
-std::string ClipboardBusyMessage() {
-  return "the clipboard stayed busy for " + std::to_string(kClipboardPatienceMs / 1000) + " s, " +
+std::string ClipboardBusyMessage(DWORD patience_ms) {
+  return "the clipboard stayed busy for " + std::to_string(patience_ms) + " ms, " +
          DescribeClipboardHolder() + " (another program's, not quillory.exe's fault)";
 }
 

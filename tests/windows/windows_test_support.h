@@ -16,6 +16,9 @@ struct ProcessResult {
   bool ended = false;  // by itself, within the time limit; else its whole tree was ended
   DWORD exit_code = 0xFFFFFFFF;
   std::string output;
+  // What the test support could not do to run it as promised, with the error code; the run
+  // then counts for nothing (it did not start, or was ended at once), whatever the program is.
+  std::string failure;
 };
 
 // kPipe: standard output through a pipe; kPipeWithErrors: standard error through it too.
@@ -27,11 +30,12 @@ constexpr DWORD kRunTimeoutMs = 60000;
 
 // Starts the command line in a job of its own, inheriting only its output pipe, and gives its
 // standard output when asked for it through a pipe. Once the program has ended, or when it has
-// not ended within the time limit, every process it started and left is ended too, so that no
-// grandchild holding the pipe can keep the reader waiting.
+// not ended within the time limit, every process it started and left is ended too, and the run
+// ends when none is left, so that no grandchild holding the pipe can keep the reader waiting or
+// outlive the run. Where it cannot have a job or the pipe alone, it says so in failure.
 ProcessResult Run(std::string command_line, Output output_kind = Output::kPipe,
                   const char* working_directory = nullptr, DWORD timeout_ms = kRunTimeoutMs);
-// Why a run did not end well, for a failure message.
+// Why a run did not end well, for a failure message: the test support's own failure first.
 std::string DescribeEnd(const ProcessResult& run, const std::string& program);
 
 // Waits, for 10 seconds at most, until the clipboard has not changed and has been free at every
@@ -48,7 +52,7 @@ bool OpenClipboardPatiently(HWND owner = nullptr, DWORD patience_ms = kClipboard
 // Who holds the clipboard open now: its window's process id and image, when it named a window.
 std::string DescribeClipboardHolder();
 // For a failed patient open: how long it waited, and who holds the clipboard.
-std::string ClipboardBusyMessage();
+std::string ClipboardBusyMessage(DWORD patience_ms = kClipboardPatienceMs);
 
 struct ClipboardData {
   bool present = false;
