@@ -7,6 +7,8 @@
 #                                  stays until stopped (one clipboard for a whole test run);
 #                                  run by ctest, it holds the build tree's lock until then
 #   wine_server.sh stop
+# A second prefix's server in the same ctest run, whose first holds the lock, is started and
+# stopped with --without-lock after the word.
 set -euo pipefail
 : "${WINEPREFIX:?}"
 # shellcheck source=tools/build_lock.sh
@@ -36,8 +38,9 @@ ensure_prefix() {
   echo "Setting up the Wine prefix $WINEPREFIX (several seconds)"
   mkdir -p "$WINEPREFIX"
   # Setting a new prefix up goes on in the background after wineboot returns: wait until that
-  # server has finished and gone.
-  wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1
+  # server has finished and gone. Without offers to install Mono or Gecko, whatever the
+  # prefix's own settings (.NET needs mscoree once it is set up).
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1
   wineserver -w
   touch "$WINEPREFIX/.set-up"
 }
@@ -51,7 +54,7 @@ case "$1" in
     (sleep "$2" 2>/dev/null | setsid wine cmd /c pause >/dev/null 2>&1 &) </dev/null
     ;;
   restart)
-    hold_build_lock_for_ctest
+    [ "${2:-}" = --without-lock ] || hold_build_lock_for_ctest
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ensure_prefix
     # Off the caller's output, which a server would otherwise hold open for good (ctest waits
@@ -61,6 +64,6 @@ case "$1" in
     ;;
   stop)
     wineserver -k || true
-    release_build_lock_for_ctest
+    [ "${2:-}" = --without-lock ] || release_build_lock_for_ctest
     ;;
 esac

@@ -1,26 +1,27 @@
 #!/usr/bin/env bash
-# Runs what tests/windows/test_package_install.ps1 can run here, under PowerShell: for Scoop and
-# for winget, the release served on the loopback address and the manifest copy whose one change
-# is its URL, checked against the original and against the zip the server gives (-PrepareOnly);
-# installing needs Scoop or winget, which only Windows has. Prints each run's output and status.
-# Without PowerShell it runs nothing and exits 77 (skipped).
-#   run_package_install_script.sh <pwsh or none> <folder with the zip> <folder with the manifests>
-#                                 <work>
+# Runs what tests/windows/test_package_install.ps1 can run here, under Windows' PowerShell 7 on
+# Wine (the 64-bit prefix of the caller's environment): for Scoop and for winget, the release
+# served on the loopback address and the manifest copy whose one change is its URL, checked
+# against the original and against the zip the server gives (-PrepareOnly); installing needs
+# Scoop or winget, which only Windows has. Prints each run's output and status.
+#   run_package_install_script.sh <run_in_console.exe> <Windows path of pwsh.exe>
+#                                 <folder with the zip> <folder with the manifests> <work>
 set -euo pipefail
-pwsh=$1 zip_folder=$2 manifests=$3 work=$4
-if [ "$pwsh" = none ]; then
-  echo "Not run: PowerShell is needed (tools/setup installs it where the .NET SDK is)."
-  exit 77
-fi
+console=$1 pwsh=$2 zip_folder=$3 manifests=$4 work=$5
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+windows_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
 rm -rf "$work"
 mkdir -p "$work/release"
 cp "$zip_folder"/Quillory-*-win32.zip "$zip_folder"/Quillory-*-win32.zip.sha256 "$work/release/"
 cp -r "$manifests"/quillory.json "$manifests"/winget "$work/release/"
 for manager in Scoop Winget; do
-  status=0
-  POWERSHELL_TELEMETRY_OPTOUT=1 "$pwsh" -NoProfile -NonInteractive \
-    -File "$source_dir/tests/windows/test_package_install.ps1" -Manager "$manager" \
-    -Release "$work/release" -Work "$work/$manager" -PrepareOnly </dev/null 2>&1 || status=$?
+  set +e
+  wine "$console" "$pwsh" -NoProfile -NonInteractive -ExecutionPolicy Bypass \
+    -File "$(windows_path "$source_dir/tests/windows/test_package_install.ps1")" \
+    -Manager "$manager" -Release "$(windows_path "$work/release")" \
+    -Work "$(windows_path "$work/$manager")" -PrepareOnly </dev/null 2>&1 |
+    grep -v '^wine: Read access denied for device'
+  status=${PIPESTATUS[0]}
+  set -e
   echo "$manager: test_package_install.ps1 -PrepareOnly ended with status $status"
 done

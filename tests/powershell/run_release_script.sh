@@ -1,90 +1,91 @@
 #!/usr/bin/env bash
 # Runs the release's own Windows test script, tests/windows/test_release.ps1, unchanged, under
-# PowerShell here: against a release folder laid out as tools/release makes it (the zip, both
-# .sha256 files, windows-tests/), its test programs started under Wine through wrappers of the
-# same names, and with the stand-ins of release_stand_ins.ps1. Optionally with one fault planted
-# in the release first. Prints the script's output, its status, and its job summary. Without
-# PowerShell it runs nothing and exits 77 (skipped).
-#   run_release_script.sh <pwsh or none> <folder with the zip and .sha256 files> <build tree>
-#                         <work> <CA certificate or none>
-#                         [zip-byte | exe-checksum | build-info-certificate | keyboard-refused]
+# Windows' own PowerShell 7 on Wine (the 64-bit prefix of the caller's environment), as a user on
+# Windows runs it: against a release folder laid out as tools/release makes it, with Windows'
+# own Get-FileHash, Expand-Archive and Get-AuthenticodeSignature, its test programs run as they
+# are. Wine has no Windows PowerShell 5.1 (its powershell.exe is a stub), which the script asks
+# to set the keyboard: with "stand-in", release_stand_ins.ps1 stands in for it; with "wine",
+# Wine's own is asked. Optionally with one fault planted in the release first. Prints the
+# script's output, its status, and its job summary.
+#   run_release_script.sh <run_in_console.exe> <Windows path of pwsh.exe>
+#                         <folder with the zip and .sha256 files> <build tree> <work>
+#                         stand-in|wine
+#                         [zip-byte | exe-checksum | build-info-certificate
+#                          | changed-after-signing <exe changed after signing>]
 set -euo pipefail
-pwsh=$1 built_release=$2 build_tree=$3 work=$4 ca=$5 plant=${6:-}
-[ "$ca" != none ] || ca=""
-if [ "$pwsh" = none ]; then
-  echo "Not run: PowerShell is needed (tools/setup installs it where the .NET SDK is)."
-  exit 77
-fi
+console=$1 pwsh=$2 built_release=$3 build_tree=$4 work=$5 windows_powershell=$6 plant=${7:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+windows_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
 
 rm -rf "$work"
 release=$work/release
-mkdir -p "$release" "$work/programs"
+mkdir -p "$release"
 cp "$built_release"/Quillory-*-win32.zip "$built_release"/Quillory-*-win32.zip.sha256 \
    "$built_release/quillory.exe.sha256" "$release/"
 cmake --install "$build_tree" --component windows_tests --prefix "$release/windows-tests" >/dev/null
 
-# Each test program by its name, as a script that starts the real one under Wine, its Linux paths
-# given as the Windows paths Wine maps them to (Z: is the root).
-for program in "$release/windows-tests"/*.exe; do
-  cat >"$work/programs/$(basename "$program")" <<WRAPPER
-#!/usr/bin/env bash
-for argument; do
-  shift
-  case "\$argument" in
-    /*) argument="Z:\${argument//\\//\\\\}" ;;
-    --*=/*|--gtest_output=xml:/*)
-      path=\${argument#*[=:]}
-      path=\${path#xml:}
-      argument="\${argument%"\$path"}Z:\${path//\\//\\\\}" ;;
-  esac
-  set -- "\$@" "\$argument"
-done
-exec wine "$program" "\$@"
-WRAPPER
-  chmod +x "$work/programs/$(basename "$program")"
-done
-
 zip=$(ls "$release"/Quillory-*-win32.zip)
+# Unpacks the zip, lets the command given change the files, packs them again and makes every
+# checksum anew, so that only what the command changed can tell.
+repack() {
+  local files=$work/repack
+  mkdir -p "$files"
+  (cd "$files" && cmake -E tar xf "$zip")
+  "$@" "$files"
+  rm "$zip"
+  (cd "$files" && cmake -E tar cf "$zip" --format=zip BUILD-INFO.txt LICENSE README.md quillory.exe)
+  (cd "$release" && sha256sum "$(basename "$zip")" >"$(basename "$zip").sha256")
+}
+other_certificate() {
+  sed -i "s/^\(Signing certificate SHA-256: \).*\(\r\)$/\1$(printf 'f%.0s' {1..64})\2/" \
+    "$1/BUILD-INFO.txt"
+}
+exe_changed_after_signing() {
+  cp "$changed_exe" "$1/quillory.exe"
+  local hash
+  hash=$(sha256sum "$1/quillory.exe" | cut -d' ' -f1)
+  sed -i "s/^\(quillory\.exe SHA-256: \)[0-9a-f]*\(\r\)$/\1$hash\2/" "$1/BUILD-INFO.txt"
+  printf '%s  quillory.exe\n' "$hash" >"$release/quillory.exe.sha256"
+}
 case "$plant" in
   "") ;;
   zip-byte)
     printf '\x00' | dd of="$zip" bs=1 seek=100 conv=notrunc 2>/dev/null ;;
   exe-checksum)
     printf '%s  quillory.exe\n' "$(printf '0%.0s' {1..64})" >"$release/quillory.exe.sha256" ;;
-  build-info-certificate)
-    # Another certificate's fingerprint in the build info, the zip and its checksum made anew
-    # to match, so that only the signature check can tell.
-    repack=$work/repack
-    mkdir -p "$repack"
-    (cd "$repack" && cmake -E tar xf "$zip")
-    sed -i "s/^\(Signing certificate SHA-256: \).*\(\r\)$/\1$(printf 'f%.0s' {1..64})\2/" \
-      "$repack/BUILD-INFO.txt"
-    rm "$zip"
-    (cd "$repack" &&
-       cmake -E tar cf "$zip" --format=zip BUILD-INFO.txt LICENSE README.md quillory.exe)
-    (cd "$release" && sha256sum "$(basename "$zip")" >"$(basename "$zip").sha256") ;;
-  keyboard-refused)
-    # Windows PowerShell refuses to set the keyboard, as a runner's policy might.
-    export QUILLORY_TEST_KEYBOARD_REFUSED="Access is denied." ;;
+  # Another certificate's fingerprint in the build info.
+  build-info-certificate) repack other_certificate ;;
+  # A signed exe changed after signing, with its checksums and build info made to match: only
+  # the signature can tell.
+  changed-after-signing) changed_exe=$8 repack exe_changed_after_signing ;;
   *) echo "no such fault to plant: $plant" >&2; exit 2 ;;
 esac
 
+stand_ins=""
+[ "$windows_powershell" != stand-in ] ||
+  stand_ins=". '$(windows_path "$source_dir/tests/powershell/release_stand_ins.ps1")'"
+cat >"$work/run.ps1" <<SCRIPT
+\$ErrorActionPreference = 'Stop'
+$stand_ins
+try {
+  & '$(windows_path "$release/windows-tests/test_release.ps1")' -Release '$(windows_path "$release")' \`
+    -Tests '$(windows_path "$release/windows-tests")' -Work '$(windows_path "$work/work")' \`
+    -Reports '$(windows_path "$work/reports")' -Shells Present
+} catch {
+  # The script's own message, unwrapped.
+  Write-Output "test_release.ps1 failed: \$(\$_.Exception.Message)"
+  exit 1
+}
+SCRIPT
 summary=$work/summary.md
 : >"$summary"
-status=0
-GITHUB_STEP_SUMMARY=$summary QUILLORY_TEST_SIGNING_CA=$ca QUILLORY_SOURCE_DIR=$source_dir \
-  POWERSHELL_TELEMETRY_OPTOUT=1 "$pwsh" -NoProfile -NonInteractive -Command "
-    \$ErrorActionPreference = 'Stop'
-    . '$source_dir/tests/powershell/release_stand_ins.ps1'
-    try {
-      & '$release/windows-tests/test_release.ps1' -Release '$release' -Tests '$work/programs' \`
-        -Work '$work/work' -Reports '$work/reports' -Shells Present
-    } catch {
-      # The script's own message, unwrapped and uncoloured.
-      Write-Output \"test_release.ps1 failed: \$(\$_.Exception.Message)\"
-      exit 1
-    }" </dev/null || status=$?
+# Without Wine's note that it cannot read the root's volume label, which every start prints.
+set +e
+GITHUB_STEP_SUMMARY=$(windows_path "$summary") wine "$console" "$pwsh" -NoProfile -NonInteractive \
+  -ExecutionPolicy Bypass -File "$(windows_path "$work/run.ps1")" </dev/null 2>&1 |
+  grep -v '^wine: Read access denied for device'
+status=${PIPESTATUS[0]}
+set -e
 echo "test_release.ps1 ended with status $status"
 echo "Job summary:"
 cat "$summary"

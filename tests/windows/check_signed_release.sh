@@ -31,6 +31,9 @@ git -C "$copy" -c user.name=Quillory -c user.email=quillory@example.invalid comm
   --message "The checkout, copied"
 git -C "$copy" remote add origin https://github.com/example-owner/quillory.git
 # The tests' Node.js packages and PowerShell, as tools/setup installed them for the checkout.
+# Not Windows' PowerShell (QUILLORY_WINDOWS_POWERSHELL=no below): the release's test run there
+# skips, by name, the tests that the checkout's own run has run under it, and makes no second
+# 64-bit prefix.
 ln -s "$source/build/node" "$copy/build/node"
 [ ! -d "$source/build/powershell" ] || ln -s "$source/build/powershell" "$copy/build/powershell"
 
@@ -42,7 +45,7 @@ base64_text=$(base64 -w0 "$keys/release.p12")
 
 echo "Making a signed release in $copy (log: $out/release.log)"
 unset GITHUB_REPOSITORY
-QUILLORY_IN_SIGNED_RELEASE_CHECK=1 \
+QUILLORY_IN_SIGNED_RELEASE_CHECK=1 QUILLORY_WINDOWS_POWERSHELL=no \
   QUILLORY_SIGNING_PKCS12_BASE64=$base64_text QUILLORY_SIGNING_PASSWORD=$password \
   "$copy/tools/release" >"$out/release.log" 2>&1 </dev/null ||
   { tail -n 80 "$out/release.log"; fail "tools/release with a certificate made no release"; }

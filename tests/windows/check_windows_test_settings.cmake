@@ -1,10 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # Holds the build's tests to what add_windows_test gives them: every test labelled
 # windows_program runs with the Wine environment and needs the wine_server fixture, and takes
-# the clipboard lock when it is labelled clipboard too; and every test that starts a Windows
-# program (through Wine, the build's emulator, or a command ending in .exe) is so labelled.
+# the clipboard lock when it is labelled clipboard too; one labelled wine64 as well has the 64-bit
+# prefix's environment, fixture and lock instead. And every test that starts a Windows program is
+# so labelled: one whose program is Wine or ends in .exe, or any of whose words runs wine in a
+# shell's command (sh -c "... wine ...").
 # cmake -DCTEST=<ctest> -DBUILD=<build folder> -DWINE_ENVIRONMENT=<its list>
-#       -P check_windows_test_settings.cmake
+#       [-DWINE64_ENVIRONMENT=<its list>] -P check_windows_test_settings.cmake
 execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${BUILD}
                 OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
 string(JSON count LENGTH "${listing}" tests)
@@ -40,25 +42,46 @@ foreach(index RANGE ${last})
     endforeach()
   endif()
 
+  # Every word of the command, for a shell's script that starts Wine.
+  set(starts_wine FALSE)
+  string(JSON words ERROR_VARIABLE no_command LENGTH "${listing}" tests ${index} command)
+  if(NOT no_command AND words GREATER 0)
+    math(EXPR last_word "${words} - 1")
+    foreach(word_index RANGE ${last_word})
+      string(JSON word GET "${listing}" tests ${index} command ${word_index})
+      if(word MATCHES "(^|[;&|(`]|[ \t\n])wine(64)?[ \t\n]")
+        set(starts_wine TRUE)
+      endif()
+    endforeach()
+  endif()
+
   if("windows_program" IN_LIST LABELS)
-    foreach(setting IN LISTS WINE_ENVIRONMENT)
+    set(expected_environment "${WINE_ENVIRONMENT}")
+    set(server wine_server)
+    set(lock clipboard)
+    if("wine64" IN_LIST LABELS)
+      set(expected_environment "${WINE64_ENVIRONMENT}")
+      set(server wine64_server)
+      set(lock clipboard64)
+    endif()
+    foreach(setting IN LISTS expected_environment)
       if(NOT setting IN_LIST ENVIRONMENT)
         string(APPEND problems "${name} runs without ${setting}\n")
       endif()
     endforeach()
-    if(NOT "wine_server" IN_LIST FIXTURES_REQUIRED)
-      string(APPEND problems "${name} does not need the wine_server fixture\n")
+    if(NOT server IN_LIST FIXTURES_REQUIRED)
+      string(APPEND problems "${name} does not need the ${server} fixture\n")
     endif()
     if("clipboard" IN_LIST LABELS)
       math(EXPR with_lock "${with_lock} + 1")
-      if(NOT "clipboard" IN_LIST RESOURCE_LOCK)
-        string(APPEND problems "${name} reads the clipboard without its lock\n")
+      if(NOT lock IN_LIST RESOURCE_LOCK)
+        string(APPEND problems "${name} reads the clipboard without its lock ${lock}\n")
       endif()
     else()
       math(EXPR without_lock "${without_lock} + 1")
     endif()
-  elseif(NOT no_command AND program MATCHES "(^|/)wine$|\\.exe$")
-    string(APPEND problems "${name} runs ${program} but was not added by add_windows_test\n")
+  elseif(starts_wine OR (NOT no_command AND program MATCHES "(^|/)wine(64)?$|\\.exe$"))
+    string(APPEND problems "${name} runs a Windows program but was not added by add_windows_test\n")
   endif()
 endforeach()
 if(with_lock EQUAL 0 OR without_lock EQUAL 0)

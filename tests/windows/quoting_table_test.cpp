@@ -2,6 +2,7 @@
 // checks that the clipboard then holds the row's "To copy" text exactly. The table is read from
 // the README itself, so that what users copy is what was run.
 //   quoting_table_tests [GoogleTest options] --readme=<README.md> [--every-shell]
+//                       [--powershell-argument-passing=<mode>]
 //                       [<path to the quillory.exe under test>]
 // Without --every-shell, a shell that is missing (Wine has only a stub of PowerShell) is
 // reported by name as not run; with it, a missing shell fails its cells.
@@ -54,6 +55,9 @@ void PrintTo(const Cell& cell, std::ostream* out) {
 }
 
 bool every_shell_required = false;
+// A line each PowerShell 7 script runs before its cell: a planted fault, which the table must
+// catch, such as argument passing as before 7.3.
+std::string powershell_argument_passing;
 std::string quillory_path;
 
 // The cells of a "| To copy | <shell> | ..." table, or a reason why none could be read.
@@ -142,6 +146,23 @@ std::string TemporaryFile(const char* extension) {
          extension;
 }
 
+// What a PowerShell script runs before the cell as typed: nothing, on Windows. Under Wine 8,
+// PowerShell 7's command search finds nothing on the PATH, so quillory is named by an alias to
+// the one on it, which passes the arguments as the command found on the PATH would.
+std::string PowerShellPreamble(const Cell& cell) {
+  std::string preamble;
+  if (cell.column->shell != Shell::kPowerShell) {
+    return preamble;
+  }
+  if (windows_test::RunningUnderWine()) {
+    preamble += "Set-Alias quillory '" + quillory_path + "'\r\n";
+  }
+  if (!powershell_argument_passing.empty()) {
+    preamble += "$PSNativeCommandArgumentPassing = '" + powershell_argument_passing + "'\r\n";
+  }
+  return preamble;
+}
+
 // The shell's own command line that runs the cell as the user would; a batch file or a script
 // it writes for that is named in script_file, for the caller to delete.
 std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::string& script_file) {
@@ -161,8 +182,8 @@ std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::st
       // its byte order mark, which 5.1 needs to read it as UTF-8. Policy: a script file may be
       // refused where a typed line is not.
       script_file = TemporaryFile(".ps1");
-      std::ofstream(script_file, std::ios::binary)
-          << "\xEF\xBB\xBF" << cell.command << "\r\nexit $LASTEXITCODE\r\n";
+      std::ofstream(script_file, std::ios::binary) << "\xEF\xBB\xBF" << PowerShellPreamble(cell)
+                                                   << cell.command << "\r\nexit $LASTEXITCODE\r\n";
       return "\"" + shell + "\" -NoProfile -NonInteractive -ExecutionPolicy Bypass -File \"" +
              script_file + "\"";
   }
@@ -171,12 +192,12 @@ std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::st
 
 void RunCell(const Cell& cell) {
   SCOPED_TRACE(std::string(cell.column->heading) + ": " + cell.command);
-  // Wine's powershell.exe is a stub that runs nothing: for this test it is missing.
-  const bool powershell =
-      cell.column->shell == Shell::kPowerShell || cell.column->shell == Shell::kWindowsPowerShell;
-  const std::string shell = powershell && windows_test::RunningUnderWine()
-                                ? std::string()
-                                : FoundOnPath(cell.column->program);
+  // Wine's powershell.exe is a stub that runs nothing: for this test it is missing. Windows'
+  // own PowerShell 7 runs under Wine where it is on the PATH.
+  const std::string shell =
+      cell.column->shell == Shell::kWindowsPowerShell && windows_test::RunningUnderWine()
+          ? std::string()
+          : FoundOnPath(cell.column->program);
   if (shell.empty()) {
     if (every_shell_required) {
       FAIL() << "no " << cell.column->program << " here";
@@ -242,6 +263,8 @@ int main(int argc, char** argv) {
       readme_path = option.substr(std::string("--readme=").size());
     } else if (option == "--every-shell") {
       every_shell_required = true;
+    } else if (option.starts_with("--powershell-argument-passing=")) {
+      powershell_argument_passing = option.substr(option.find('=') + 1);
     } else {
       arguments_left.push_back(option);
     }

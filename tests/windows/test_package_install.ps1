@@ -72,36 +72,56 @@ function Install-Scoop {
   $env:Path = (Join-Path $scoop 'shims') + ';' + $env:Path
 }
 
-# Serves the release folder on the loopback address, and gives the server and the zip's URL there.
+# Serves the release folder's files on the loopback address, and gives the server and the zip's
+# URL there: a small HTTP file server on a thread of this session, so that the trial needs
+# nothing but PowerShell. It answers GET and HEAD for a file directly in the folder, 404 for
+# anything else, and ends when its listener is stopped.
 function Start-ReleaseServer {
   [CmdletBinding(SupportsShouldProcess)]
   param()
   if (-not $PSCmdlet.ShouldProcess($Release, 'Serve on the loopback address')) {
     return $null
   }
-  # A port nothing uses now, so that two runs on one machine do not meet.
-  $probe = [System.Net.Sockets.TcpListener]::new([System.Net.IPAddress]::Loopback, 0)
-  $probe.Start()
-  $port = $probe.LocalEndpoint.Port
-  $probe.Stop()
-  # Start-Process joins its arguments with blanks: the full path, which ends in no backslash,
-  # is quoted to stay one.
+  # A port the system chooses, so that two runs on one machine do not meet.
+  $listener = [System.Net.Sockets.TcpListener]::new([System.Net.IPAddress]::Loopback, 0)
+  $listener.Start()
   $served = (Resolve-Path -LiteralPath $Release).Path
-  $python = if (Get-Command python -ErrorAction Ignore) { 'python' } else { 'python3' }
-  $hidden = if ($IsWindows) { @{ WindowStyle = 'Hidden' } } else { @{} }
-  $process = Start-Process $python -PassThru @hidden -ArgumentList @(
-    '-m', 'http.server', $port, '--bind', '127.0.0.1', '--directory', "`"$served`"")
-  $zipName = (Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip').Name
-  $url = "http://127.0.0.1:$port/$zipName"
-  foreach ($attempt in 1..50) {
-    try {
-      Invoke-WebRequest -Uri $url -Method Head | Out-Null
-      break
-    } catch {
-      Start-Sleep -Milliseconds 200
+  $job = Start-ThreadJob -ArgumentList $listener, $served -ScriptBlock {
+    param($listener, $folder)
+    while ($true) {
+      $client = $listener.AcceptTcpClient()
+      try {
+        $stream = $client.GetStream()
+        $reader = [System.IO.StreamReader]::new($stream, [System.Text.Encoding]::ASCII, $false,
+                                                4096, $true)
+        $method, $target, $null = "$($reader.ReadLine())".Split(' ')
+        while ($reader.ReadLine()) { }  # the headers, up to the blank line
+        $name = [System.Uri]::UnescapeDataString("$target".TrimStart('/'))
+        $file = Join-Path $folder $name
+        if ($method -notin 'GET', 'HEAD' -or $name -notmatch '^[\w.-]+$' -or
+            -not (Test-Path -LiteralPath $file -PathType Leaf)) {
+          $header = "HTTP/1.1 404 Not Found`r`nContent-Length: 0`r`nConnection: close`r`n`r`n"
+          $body = [byte[]] @()
+        } else {
+          $body = [System.IO.File]::ReadAllBytes($file)
+          $header = "HTTP/1.1 200 OK`r`nContent-Type: application/octet-stream`r`n" +
+            "Content-Length: $($body.Length)`r`nConnection: close`r`n`r`n"
+        }
+        $bytes = [System.Text.Encoding]::ASCII.GetBytes($header)
+        $stream.Write($bytes, 0, $bytes.Length)
+        if ($method -eq 'GET') {
+          $stream.Write($body, 0, $body.Length)
+        }
+      } catch {
+        Write-Warning "The release server could not answer: $_"
+      } finally {
+        $client.Dispose()
+      }
     }
   }
-  return @{ Process = $process; Url = $url }
+  $zipName = (Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip').Name
+  $url = "http://127.0.0.1:$($listener.LocalEndpoint.Port)/$zipName"
+  return @{ Job = $job; Listener = $listener; Url = $url }
 }
 
 # A copy of the release's manifest whose one change is the zip's URL, pointing at the local
@@ -228,6 +248,7 @@ try {
   throw
 } finally {
   if ($server) {
-    Stop-Process -InputObject $server.Process -ErrorAction Ignore
+    $server.Listener.Stop()
+    Remove-Job -Job $server.Job -Force
   }
 }

@@ -66,6 +66,10 @@ Assert-Hash -File $exe -Expected $Matches[1] -Source 'BUILD-INFO.txt'
 $signature = Get-AuthenticodeSignature -LiteralPath $exe
 $signer = [regex]::Match($buildInfo, 'Signing certificate SHA-256: ([0-9a-f]{64})')
 if ($signer.Success) {
+  # The signature first: one that does not hold (an exe changed after signing) may name no signer.
+  if ($signature.Status -ne 'Valid') {
+    throw "quillory.exe's signature is $($signature.Status): $($signature.StatusMessage)"
+  }
   $sha256 = [System.Security.Cryptography.HashAlgorithmName]::SHA256
   $actual = if ($signature.SignerCertificate) {
     $signature.SignerCertificate.GetCertHashString($sha256)
@@ -75,10 +79,14 @@ if ($signer.Success) {
   if ($actual -ne $signer.Groups[1].Value) {
     throw "quillory.exe is signed by certificate $actual, not $($signer.Groups[1].Value) as BUILD-INFO.txt says"
   }
-  if ($signature.Status -ne 'Valid') {
-    throw "quillory.exe's signature is $($signature.Status): $($signature.StatusMessage)"
+  # Wine checks the signature and the hash it signs, but not the certificate's chain: there a
+  # certificate Windows would not trust is valid too.
+  $trust = if (Test-Path -LiteralPath 'HKLM:\Software\Wine') {
+    ' (under Wine, which checks the signature and its hash, not trust)'
+  } else {
+    ''
   }
-  Write-Summary "Signed: quillory.exe by $($signature.SignerCertificate.Subject), valid."
+  Write-Summary "Signed: quillory.exe by $($signature.SignerCertificate.Subject), valid$trust."
 } elseif ($signature.Status -ne 'NotSigned') {
   throw "BUILD-INFO.txt says quillory.exe is not signed, but its signature is $($signature.Status)"
 } else {
@@ -112,7 +120,8 @@ function Invoke-InternationalScript([string] $Script) {
     $output = (& powershell.exe -NoProfile -NonInteractive -Command $command | Out-String).Trim()
     $status = $LASTEXITCODE
   } catch {
-    return [pscustomobject] @{ Succeeded = $false; Output = "$_" }
+    # One line, for the summary.
+    return [pscustomobject] @{ Succeeded = $false; Output = "$_" -replace '\s*\r?\n\s*', ' ' }
   } finally {
     $env:PSModulePath = $modulePath
   }
@@ -129,9 +138,13 @@ function Get-UserKeyboard {
     "`$tip = (Get-WinDefaultInputMethodOverride).InputMethodTip; " +
     "if (-not `$tip) { `$tip = (Get-WinUserLanguageList)[0].InputMethodTips[0] }; `$tip")
   $lines = @($read.Output -split "`r?`n")
-  if (-not $read.Succeeded -or $lines.Count -ne 2 -or -not $lines[0] -or -not $lines[1]) {
-    return [pscustomobject] @{ Languages = $null; InputTip = $null
-                               Problem = "reading the user's languages gave '$($read.Output)'" }
+  $problem = if (-not $read.Succeeded) {
+    $read.Output
+  } elseif ($lines.Count -ne 2 -or -not $lines[0] -or -not $lines[1]) {
+    "Windows PowerShell gave no language list and input method, but '$($read.Output)'"
+  }
+  if ($problem) {
+    return [pscustomobject] @{ Languages = $null; InputTip = $null; Problem = $problem }
   }
   return [pscustomobject] @{ Languages = $lines[0]; InputTip = $lines[1]; Problem = $null }
 }

@@ -1,0 +1,47 @@
+// Runs a command line as a program started from a console window is run: with a console of its
+// own (though no window), which some programs need to do anything at all. Windows' PowerShell
+// started by Wine straight from Linux has none, and then does nothing and ends with status 0.
+// Passes on what it wrote to either stream, and ends with its status, or with 125 and why when
+// the run failed.
+//   run_in_console <command line>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "windows/windows_test_support.h"
+
+namespace {
+
+// The command line after this program's own name, as the shell gave it.
+std::string CommandLineAfterProgramName() {
+  const char* line = GetCommandLineA();
+  bool quoted = false;
+  for (; *line != '\0' && (quoted || (*line != ' ' && *line != '\t')); ++line) {
+    quoted = *line == '"' ? !quoted : quoted;
+  }
+  while (*line == ' ' || *line == '\t') {
+    ++line;
+  }
+  return line;
+}
+
+}  // namespace
+
+int main() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  const std::string command_line = CommandLineAfterProgramName();
+  if (command_line.empty()) {
+    std::fputs("usage: run_in_console <command line>\n", stderr);
+    return 2;
+  }
+  // Without a limit of its own: the test that runs it has one.
+  const windows_test::ProcessResult run =
+      windows_test::Run(command_line, windows_test::Output::kPipeWithErrors, nullptr, INFINITE);
+  std::fwrite(run.output.data(), 1, run.output.size(), stdout);
+  if (!run.ended) {
+    std::fprintf(stderr, "%s\n", windows_test::DescribeEnd(run, command_line).c_str());
+    return 125;
+  }
+  return static_cast<int>(run.exit_code);
+}
