@@ -12,9 +12,9 @@
 //   Scoop's autoupdate giving this release's URL when filled with its version, and a hash URL
 //   under which the release publishes the zip's SHA-256 (the .sha256 file beside the zip) in a
 //   form Scoop reads; checkver, homepage and every other URL naming the same repository.
-// Prints each finding; exits 1 if there is any. Without a schema folder it checks nothing, says
-// what it needs, and exits 77 (skipped).
-//   node check_manifests.cjs --schemas=<folder> --repository=<owner>/<name>
+// Prints each finding; exits 1 if there is any. Without a schema folder (--schemas, else
+// QUILLORY_PACKAGE_SCHEMAS) it checks nothing, says what it needs, and exits 77 (skipped).
+//   node check_manifests.cjs [--schemas=<folder>] --repository=<owner>/<name>
 //                            <folder with the manifests> <release zip>
 const { createHash } = require("node:crypto");
 const { existsSync, readFileSync, readdirSync } = require("node:fs");
@@ -268,7 +268,7 @@ function main(argv) {
     return 2;
   }
   const schemas = recordedSchemas();
-  const schemaFolder = option("schemas");
+  const schemaFolder = option("schemas") || process.env.QUILLORY_PACKAGE_SCHEMAS || "";
   if (!schemaFolder) {
     console.log(
       "Not run: the package managers' schemas are needed. Give a folder holding them as " +

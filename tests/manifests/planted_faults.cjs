@@ -2,9 +2,9 @@
 // on: for each row below, a copy of good manifests with that one fault planted must fail the
 // check with the row's finding. The rows stand under the rule of check_manifests.cjs's opening
 // comment that they hold, each rule with at least one. Prints each row's outcome; exits 1 if
-// any row's finding is not given. Without a schema folder it checks nothing and exits 77
-// (skipped), as the check does.
-//   node planted_faults.cjs --schemas=<folder> --repository=<owner>/<name>
+// any row's finding is not given. Without a schema folder (--schemas, else
+// QUILLORY_PACKAGE_SCHEMAS) it checks nothing and exits 77 (skipped), as the check does.
+//   node planted_faults.cjs [--schemas=<folder>] --repository=<owner>/<name>
 //                           <folder with good manifests> <release zip> <work folder>
 const { spawnSync } = require("node:child_process");
 const {
@@ -135,7 +135,8 @@ function main(argv) {
   const option = (name) =>
     argv.find((argument) => argument.startsWith(`--${name}=`))?.slice(name.length + 3) ?? "";
   const [good, zip, work] = argv.filter((argument) => !argument.startsWith("--"));
-  if (!option("schemas")) {
+  const schemaFolder = option("schemas") || process.env.QUILLORY_PACKAGE_SCHEMAS || "";
+  if (!schemaFolder) {
     console.log("Not run: the package managers' schemas are needed (QUILLORY_PACKAGE_SCHEMAS).");
     return 77;
   }
@@ -154,11 +155,11 @@ function main(argv) {
     rmSync(row, { recursive: true, force: true });
     const copy = path.join(row, "manifests");
     cpSync(good, copy, { recursive: true });
-    const files = { copy, schemas: option("schemas"), zip };
+    const files = { copy, schemas: schemaFolder, zip };
     if (which === "files") {
       // The schema folder and the zip's folder are copied only for the row that changes them.
       files.schemas = path.join(row, "schemas");
-      cpSync(option("schemas"), files.schemas, { recursive: true });
+      cpSync(schemaFolder, files.schemas, { recursive: true });
       mkdirSync(path.join(row, "release"));
       files.zip = path.join(row, "release", path.basename(zip));
       cpSync(zip, files.zip);

@@ -14,6 +14,7 @@
 #                          | changed-after-signing <exe changed after signing>]
 set -euo pipefail
 console=$1 pwsh=$2 built_release=$3 build_tree=$4 work=$5 windows_powershell=$6 plant=${7:-}
+changed_exe=${8:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 windows_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
 
@@ -57,7 +58,7 @@ case "$plant" in
   build-info-certificate) repack other_certificate ;;
   # A signed exe changed after signing, with its checksums and build info made to match: only
   # the signature can tell.
-  changed-after-signing) changed_exe=$8 repack exe_changed_after_signing ;;
+  changed-after-signing) repack exe_changed_after_signing ;;
   *) echo "no such fault to plant: $plant" >&2; exit 2 ;;
 esac
 

@@ -4,8 +4,9 @@
 //   quoting_table_tests [GoogleTest options] --readme=<README.md> [--every-shell]
 //                       [--powershell-argument-passing=<mode>]
 //                       [<path to the quillory.exe under test>]
-// Without --every-shell, a shell that is missing (Wine has only a stub of PowerShell) is
-// reported by name as not run; with it, a missing shell fails its cells.
+// Without --every-shell, a shell that is missing (Wine has only a stub of Windows PowerShell)
+// is reported once, by name, as not run, and its cells left out; with it, a missing shell fails
+// its cells.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +44,7 @@ const Column kColumns[] = {
 };
 
 struct Cell {
+  int row;  // the table's row, from 1, which names the test with the row's words
   std::string text_to_copy;
   const Column* column;
   std::string command;  // as the user types it
@@ -62,14 +63,29 @@ std::string quillory_path;
 
 // The cells of a "| To copy | <shell> | ..." table, or a reason why none could be read.
 std::vector<Cell> ReadTable(std::istream& readme, std::string& problem) {
+  // As GitHub's Markdown splits a table row: at each pipe but an escaped one, "\\|", which
+  // stands for a pipe in the cell, inline code included; the row's outer pipes bound it.
   const auto split_row = [](const std::string& line) {
     std::vector<std::string> cells;
-    std::stringstream row(line.substr(1));
     std::string cell;
-    while (std::getline(row, cell, '|')) {
+    const auto end_cell = [&cells, &cell] {
       const size_t first = cell.find_first_not_of(' ');
       const size_t last = cell.find_last_not_of(' ');
       cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+      cell.clear();
+    };
+    for (size_t i = 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+        cell += '|';
+        ++i;
+      } else if (line[i] == '|') {
+        end_cell();
+      } else {
+        cell += line[i];
+      }
+    }
+    if (cell.find_first_not_of(' ') != std::string::npos) {
+      end_cell();  // a row without its closing pipe
     }
     return cells;
   };
@@ -87,6 +103,7 @@ std::vector<Cell> ReadTable(std::istream& readme, std::string& problem) {
   std::vector<Cell> cells;
   std::vector<const Column*> columns;
   std::string line;
+  int row_number = 0;
   while (std::getline(readme, line)) {
     if (line.ends_with('\r')) {
       line.pop_back();
@@ -121,9 +138,12 @@ std::vector<Cell> ReadTable(std::istream& readme, std::string& problem) {
       return {};
     }
     const std::string text_to_copy = code(row[0]);
+    ++row_number;
     for (size_t i = 0; i < columns.size(); ++i) {
-      cells.push_back(
-          {.text_to_copy = text_to_copy, .column = columns[i], .command = code(row[i + 1])});
+      cells.push_back({.row = row_number,
+                       .text_to_copy = text_to_copy,
+                       .column = columns[i],
+                       .command = code(row[i + 1])});
     }
   }
   if (cells.empty() && problem.empty()) {
@@ -190,20 +210,20 @@ std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::st
   return "";
 }
 
+// The column's shell as found on the PATH, or nothing. Wine's powershell.exe is a stub that runs
+// nothing: for this test it is missing. Windows' own PowerShell 7 runs under Wine where it is on
+// the PATH.
+std::string ShellOf(const Column& column) {
+  return column.shell == Shell::kWindowsPowerShell && windows_test::RunningUnderWine()
+             ? std::string()
+             : FoundOnPath(column.program);
+}
+
 void RunCell(const Cell& cell) {
   SCOPED_TRACE(std::string(cell.column->heading) + ": " + cell.command);
-  // Wine's powershell.exe is a stub that runs nothing: for this test it is missing. Windows'
-  // own PowerShell 7 runs under Wine where it is on the PATH.
-  const std::string shell =
-      cell.column->shell == Shell::kWindowsPowerShell && windows_test::RunningUnderWine()
-          ? std::string()
-          : FoundOnPath(cell.column->program);
-  if (shell.empty()) {
-    if (every_shell_required) {
-      FAIL() << "no " << cell.column->program << " here";
-    }
-    GTEST_SKIP() << "not run here: no " << cell.column->program;
-  }
+  const std::string shell = ShellOf(*cell.column);
+  // Only where every shell is required: otherwise a missing shell's cells are left out.
+  ASSERT_FALSE(shell.empty()) << "no " << cell.column->program << " here";
   windows_test::PutUnicodeText(windows_test::kOldText);
   windows_test::WaitForQuietClipboard();
   std::string script_file;
@@ -218,7 +238,8 @@ void RunCell(const Cell& cell) {
   EXPECT_EQ(windows_test::ReadTextFormat(CF_TEXT), cell.text_to_copy);
 }
 
-// A test's name from its words: "say \"hi\"" in "cmd.exe" gives CmdExe_SayHi.
+// A test's name from its words: "say \"hi\"" in "cmd.exe" gives CmdExe_SayHi; the row's number
+// goes between, as texts may differ in their punctuation alone.
 std::string NameOf(const std::string& text) {
   std::string name;
   bool word_start = true;
@@ -244,6 +265,7 @@ TEST_P(QuotingTable, CellCopiesItsText) { RunCell(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Readme, QuotingTable, ::testing::ValuesIn(cells),
                          [](const ::testing::TestParamInfo<Cell>& cell) {
                            return NameOf(cell.param.column->heading) + "_" +
+                                  std::to_string(cell.param.row) + "_" +
                                   NameOf(cell.param.text_to_copy);
                          });
 
@@ -294,6 +316,17 @@ int main(int argc, char** argv) {
   // Each PowerShell finds its own modules, as one a user starts does: a PowerShell 7 that
   // started this program leaves its module path, which Windows PowerShell 5.1 would take in.
   SetEnvironmentVariableA("PSModulePath", nullptr);
+
+  // A shell that is not here, where that is allowed, is said once, and its cells left out.
+  if (!every_shell_required) {
+    for (const Column& column : kColumns) {
+      if (ShellOf(column).empty()) {
+        std::cout << "Not run here: the " << column.heading << " column, as there is no "
+                  << column.program << "\n";
+        std::erase_if(cells, [&column](const Cell& cell) { return cell.column == &column; });
+      }
+    }
+  }
 
   ::testing::InitGoogleTest(&argc, argv);
   windows_test::DescribeDesktop(std::cout);

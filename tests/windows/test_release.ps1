@@ -5,16 +5,16 @@
 # Tests a release on Windows as a user gets it: checks the archive's and the exe's SHA-256 with
 # Windows' own Get-FileHash, unpacks the archive with Expand-Archive, checks the exe's signature
 # (or that it has none) against the build info with Get-AuthenticodeSignature, then runs the
-# end-to-end suites and the out-of-memory probe, built with the exe by the same toolchain,
-# against the unpacked exe: the test support's own tests, the suite with the image's keyboard,
-# then with a Russian keyboard, which this script sets and then sets back (reported as not run,
-# with a warning that says why, where it could not be set or the runner cannot give a new
-# program that keyboard), and the README's quoting table in
-# cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1. Ends with status 1 at
-# the first failure; GoogleTest's XML reports go to -Reports. The job summary says what was
-# signed and what was not run.
+# test programs, built with the exe by the same toolchain, against the unpacked exe, in the
+# order and the ways that runner-programs.txt beside this script lists: the test support's own
+# tests, the end-to-end suite with the image's keyboard and then with a Russian keyboard, which
+# this script sets and then sets back (reported as not run, with a warning that says why, where
+# it could not be set or the runner cannot give a new program that keyboard), the README's
+# quoting table in cmd.exe, batch files, PowerShell 7 and Windows PowerShell 5.1, and the
+# out-of-memory probe. Ends with status 1 at the first failure; GoogleTest's XML reports go to
+# -Reports. The job summary says what was signed and what was not run.
 # -Shells Present requires of the quoting table only the shells that are there (under Wine,
-# which has no PowerShell); the default, Every, requires all four.
+# which has no Windows PowerShell); the default, Every, requires all four.
 #   pwsh test_release.ps1 -Release <folder with the zip and both .sha256 files>
 #                         -Tests <folder with the test programs> -Work <empty folder> -Reports <folder>
 #                         [-Shells Every|Present]
@@ -165,66 +165,89 @@ function Set-UserKeyboard {
   return $null
 }
 
-# The test support's own promises first (a hung run ends within its limit, a busy clipboard
-# names its holder), so that a suite's failure below can be read as it says.
-$script:run = 1
-Invoke-Suite windows_test_support_tests @() | Out-Null
-# The suite with the image's own keyboard.
-Invoke-Suite end_to_end_tests @($exe) | Out-Null
-# Again for a user whose keyboard's language is not the system's (Russian on en-US images):
-# Windows would label unlabelled text with the keyboard's language, and the image's keyboard is
-# the system's language, so only this run fails an exe that does not label its text. The Russian
-# keyboard is added to the user's languages and made the default, as a user who types Russian
-# would, and the image's keyboard is set back after the run, for what follows. A runner may not
-# give a new program that keyboard, however it is set: then the suite reports every test as
-# skipped, that run counts as not run, and the leg says that labelling was not tested, and why.
-$imageKeyboard = Get-UserKeyboard
-$keyboardProblem = $imageKeyboard.Problem
-if (-not $keyboardProblem) {
-  $keyboardProblem = Set-UserKeyboard -Languages "$($imageKeyboard.Languages),ru-RU" -InputTip '0419:00000419'
-}
-if ($keyboardProblem) {
-  $couldNotSet = "Could not set the keyboard: $keyboardProblem"
-  Write-Summary $couldNotSet
-  Write-Output "::warning title=Keyboard not set::$couldNotSet"
-}
-try {
-  $keyboardRun = Invoke-Suite end_to_end_tests @('--only-with-input-language=0419', $exe)
-} finally {
-  if (-not $imageKeyboard.Problem) {
-    $restoreProblem = Set-UserKeyboard -Languages $imageKeyboard.Languages -InputTip $imageKeyboard.InputTip
-    if ($restoreProblem) {
-      Write-Summary "Could not set the image's keyboard back: $restoreProblem"
+# The end-to-end suite with the image's own keyboard, then again for a user whose keyboard's
+# language is not the system's (Russian on en-US images): Windows would label unlabelled text
+# with the keyboard's language, and the image's keyboard is the system's language, so only the
+# second run fails an exe that does not label its text. The Russian keyboard is added to the
+# user's languages and made the default, as a user who types Russian would, and the image's
+# keyboard is set back after the run, for what follows. A runner may not give a new program that
+# keyboard, however it is set: then the suite reports every test as skipped, that run counts as
+# not run, and the leg says that labelling was not tested, and why.
+function Invoke-SuiteWithKeyboards([string] $Name) {
+  Invoke-Suite $Name @($exe) | Out-Null
+  $imageKeyboard = Get-UserKeyboard
+  $keyboardProblem = $imageKeyboard.Problem
+  if (-not $keyboardProblem) {
+    $keyboardProblem = Set-UserKeyboard -Languages "$($imageKeyboard.Languages),ru-RU" -InputTip '0419:00000419'
+  }
+  if ($keyboardProblem) {
+    $couldNotSet = "Could not set the keyboard: $keyboardProblem"
+    Write-Summary $couldNotSet
+    Write-Output "::warning title=Keyboard not set::$couldNotSet"
+  }
+  try {
+    $keyboardRun = Invoke-Suite $Name @('--only-with-input-language=0419', $exe)
+  } finally {
+    if (-not $imageKeyboard.Problem) {
+      $restoreProblem = Set-UserKeyboard -Languages $imageKeyboard.Languages -InputTip $imageKeyboard.InputTip
+      if ($restoreProblem) {
+        Write-Summary "Could not set the image's keyboard back: $restoreProblem"
+      }
     }
   }
-}
-$suites = @($keyboardRun.testsuites.testsuite)
-$skipped = ($suites | ForEach-Object { [int] $_.skipped } | Measure-Object -Sum).Sum
-if ($skipped -eq [int] $keyboardRun.testsuites.tests) {
-  $why = if ($keyboardProblem) {
-    'as the keyboard could not be set'
+  $suites = @($keyboardRun.testsuites.testsuite)
+  $skipped = ($suites | ForEach-Object { [int] $_.skipped } | Measure-Object -Sum).Sum
+  if ($skipped -eq [int] $keyboardRun.testsuites.tests) {
+    $why = if ($keyboardProblem) {
+      'as the keyboard could not be set'
+    } else {
+      'as this runner gave a new program another keyboard'
+    }
+    $notTested = "Not run: the end-to-end suite with a Russian keyboard (0419), $why. So the " +
+      'text''s language label (CF_LOCALE) was not tested here: with the image''s keyboard, an ' +
+      'exe without it passes too.'
+    Write-Summary $notTested
+    # A warning annotation on the run's page, beside the summary.
+    Write-Output "::warning title=Labelling not tested::$notTested"
   } else {
-    'as this runner gave a new program another keyboard'
+    Write-Summary 'Passed: the end-to-end suite with a Russian keyboard (0419).'
   }
-  $notTested = "Not run: the end-to-end suite with a Russian keyboard (0419), $why. So the " +
-    'text''s language label (CF_LOCALE) was not tested here: with the image''s keyboard, an ' +
-    'exe without it passes too.'
-  Write-Summary $notTested
-  # A warning annotation on the run's page, beside the summary.
-  Write-Output "::warning title=Labelling not tested::$notTested"
-} else {
-  Write-Summary 'Passed: the end-to-end suite with a Russian keyboard (0419).'
 }
-# The README's quoting table as the zip ships it, every cell in its own shell; none may be missing.
-$shellOption = if ($Shells -eq 'Every') { @('--every-shell') } else { @() }
-Invoke-Suite quoting_table_tests (@("--readme=$(Join-Path $unpacked 'README.md')") + $shellOption +
-  @($exe)) | Out-Null
 
-# Memory too short to copy the argument: status 0 and no output at all.
-foreach ($shortage in 'allocation', 'length') {
-  $output = & (Join-Path $Tests 'out_of_memory_probe.exe') $shortage 2>&1 | Out-String
-  if ($LASTEXITCODE -ne 0 -or $output.Length -ne 0) {
-    throw "out_of_memory_probe $shortage ended with status $LASTEXITCODE and output '$output'"
+# The programs this script runs, and how, in that order, as the build installed them beside it
+# (the Windows tests' CMake list): "<program> <how>" a line. The test support's own promises
+# come first (a hung run ends within its limit, a busy clipboard names its holder), so that a
+# suite's failure after them can be read as it says.
+$script:run = 1
+$programs = Get-Content -LiteralPath (Join-Path $PSScriptRoot 'runner-programs.txt') |
+  Where-Object { $_ }
+foreach ($line in $programs) {
+  $name, $how = $line.Split(' ')
+  switch ($how) {
+    # A suite of the test support's own, which needs no exe.
+    'support' { Invoke-Suite $name @() | Out-Null }
+    # A suite against the exe.
+    'suite' { Invoke-Suite $name @($exe) | Out-Null }
+    'suite-with-keyboards' { Invoke-SuiteWithKeyboards $name }
+    # The README's quoting table as the zip ships it, every cell in its own shell; none may be
+    # missing.
+    'quoting-table' {
+      $shellOption = if ($Shells -eq 'Every') { @('--every-shell') } else { @() }
+      Invoke-Suite $name (@("--readme=$(Join-Path $unpacked 'README.md')") + $shellOption +
+        @($exe)) | Out-Null
+    }
+    # Memory too short to copy the argument: status 0 and no output at all.
+    'quiet-probe' {
+      foreach ($shortage in 'allocation', 'length') {
+        $output = & (Join-Path $Tests "$name.exe") $shortage 2>&1 | Out-String
+        if ($LASTEXITCODE -ne 0 -or $output.Length -ne 0) {
+          throw "$name $shortage ended with status $LASTEXITCODE and output '$output'"
+        }
+        Write-Output "$name ${shortage}: status 0, no output"
+      }
+    }
+    # Run by another program of the list.
+    'helper' { }
+    default { throw "runner-programs.txt: no way '$how' to run $name" }
   }
-  Write-Output "out_of_memory_probe ${shortage}: status 0, no output"
 }
