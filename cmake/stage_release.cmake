@@ -19,8 +19,10 @@ execute_process(COMMAND ${QUILLORY_SOURCE_DIR}/tools/sign_exe ${folder}/quillory
                 OUTPUT_VARIABLE signature OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE failed)
 # The secrets have done their work: nothing that runs after this sees them.
-foreach(secret QUILLORY_SIGNING_PASSWORD QUILLORY_SIGNING_PKCS12_BASE64 QUILLORY_SIGNING_PKCS12
-               QUILLORY_SIGNING_COMMAND)
+execute_process(COMMAND ${QUILLORY_SOURCE_DIR}/tools/sign_exe --settings
+                OUTPUT_VARIABLE secrets OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" secrets "${secrets}")
+foreach(secret IN LISTS secrets)
   unset(ENV{${secret}})
 endforeach()
 if(failed)

@@ -64,7 +64,7 @@ esac
 
 stand_ins=""
 [ "$windows_powershell" != stand-in ] ||
-  stand_ins=". '$(windows_path "$source_dir/tests/powershell/release_stand_ins.ps1")'"
+  stand_ins=". '$(windows_path "$source_dir/tests/wine/release_stand_ins.ps1")'"
 cat >"$work/run.ps1" <<SCRIPT
 \$ErrorActionPreference = 'Stop'
 $stand_ins

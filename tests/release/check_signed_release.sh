@@ -14,7 +14,7 @@ if [ -n "${QUILLORY_IN_SIGNED_RELEASE_CHECK:-}" ]; then
   echo "Not run: this is the test run of the release that the signed release check makes."
   exit 77
 fi
-# shellcheck source=tests/windows/signing_test_helpers.sh
+# shellcheck source=tests/release/signing_test_helpers.sh
 . "$(dirname "$0")/signing_test_helpers.sh"
 
 # The copy's tree is its own, and so is its lock, which the release there takes.

@@ -15,7 +15,7 @@
 set -euo pipefail
 cpack=$1 config=$2 out=$3 built=$4 zip_name=$5 build_tree=$6
 tools=$(cd "$(dirname "$0")/../../tools" && pwd)
-# shellcheck source=tests/windows/signing_test_helpers.sh
+# shellcheck source=tests/release/signing_test_helpers.sh
 . "$(dirname "$0")/signing_test_helpers.sh"
 
 # Only the settings given below sign.

@@ -1,0 +1,45 @@
+# The package manifests, as the Windows build's tests check them, included by
+# tests/windows/CMakeLists.txt after the archive they are made for.
+
+# The Scoop and winget manifests that tools/release writes, made here from the archive check's
+# zip for a repository of our choosing and checked against the package managers' published
+# schemas, given as a folder in QUILLORY_PACKAGE_SCHEMAS when the tests run (the docs say where
+# they come from). Without one they are reported as skipped, saying what they need; with it, the
+# check still finds each planted fault.
+set(manifests ${PROJECT_BINARY_DIR}/archive-check/manifests)
+set(manifest_zip ${PROJECT_BINARY_DIR}/archive-check/release/${release_archive_name}.zip)
+set(write_manifests ${CMAKE_COMMAND} -DZIP=${manifest_zip} -DVERSION=${PROJECT_VERSION}
+                    -DDESCRIPTION=${PROJECT_DESCRIPTION} -DLICENSE=${QUILLORY_LICENSE})
+add_test(NAME package_manifests_written
+         COMMAND ${CMAKE_COMMAND} -E env QUILLORY_WINGET_PUBLISHER=
+                 ${write_manifests} -DREPOSITORY=example-owner/quillory -DOUT=${manifests}
+                 -P ${PROJECT_SOURCE_DIR}/cmake/write_package_manifests.cmake)
+set_tests_properties(package_manifests_written PROPERTIES FIXTURES_REQUIRED archive
+  FIXTURES_SETUP manifests PASS_REGULAR_EXPRESSION "manifests for example-owner/quillory")
+set(check_manifests ${NODE} ${PROJECT_SOURCE_DIR}/tests/manifests/check_manifests.cjs
+                    --repository=example-owner/quillory)
+add_test(NAME package_manifests_match_schemas COMMAND ${check_manifests} ${manifests} ${manifest_zip})
+# Each kind of fault that Scoop or winget would refuse, planted one at a time in a copy (the
+# table is in planted_faults.cjs), gives its finding.
+add_test(NAME package_manifests_check_finds_each_planted_fault
+         COMMAND ${NODE} ${PROJECT_SOURCE_DIR}/tests/manifests/planted_faults.cjs
+                 --repository=example-owner/quillory
+                 ${manifests} ${manifest_zip} ${manifests}-planted)
+set_tests_properties(package_manifests_match_schemas
+                     package_manifests_check_finds_each_planted_fault PROPERTIES
+                     FIXTURES_REQUIRED manifests SKIP_RETURN_CODE 77
+                     ENVIRONMENT NODE_PATH=${QUILLORY_NODE_MODULES})
+# An owner's name longer than winget takes in an identifier (GitHub allows 39 characters,
+# winget 32 a part) makes no manifests and says why; the status is printed, as
+# PASS_REGULAR_EXPRESSION passes whatever it is.
+string(REPEAT owner- 5 long_owner)
+add_test(NAME package_manifests_refuse_an_owner_winget_cannot_take
+         COMMAND sh -c "out=$1 && shift && rm -rf \"$out\" && \"$@\"; echo \"ended with status $?\"; ls \"$out\" 2>&1"
+                 write ${manifests}-long-owner ${CMAKE_COMMAND} -E env QUILLORY_WINGET_PUBLISHER=
+                 ${write_manifests} -DREPOSITORY=${long_owner}abc/quillory
+                 -DOUT=${manifests}-long-owner
+                 -P ${PROJECT_SOURCE_DIR}/cmake/write_package_manifests.cmake)
+string(REPLACE " " "[ \n]+" winget_rule "winget allows each part 1 to 32 characters")
+set_tests_properties(package_manifests_refuse_an_owner_winget_cannot_take PROPERTIES
+  FIXTURES_REQUIRED archive
+  PASS_REGULAR_EXPRESSION "${winget_rule}.*ended with status 1\n[^\n]*No such file")

@@ -1,0 +1,151 @@
+# The exe and the release, as the Windows build's tests check them, included by
+# tests/windows/CMakeLists.txt: the exe check and its reproducibility, the archive and a user's
+# check of its build info, and the signing path.
+
+# LLVM's reader of the headers and imports, and its disassembler; tools/setup installs them.
+find_program(LLVM_READOBJ llvm-readobj REQUIRED)
+find_program(LLVM_OBJDUMP llvm-objdump REQUIRED)
+# The exe's budget and the signature's allowance (the top CMakeLists.txt), a console exe's header
+# flags, and nothing that Windows XP SP3 lacks. The check's settings are written once, for these
+# tests and for tools/release, which checks the exe it packed with them; the exe to check
+# follows, then -P check_exe.cmake.
+find_program(OSSLSIGNCODE osslsigncode REQUIRED)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/check_exe_settings.cmake CONTENT
+"set(READOBJ ${LLVM_READOBJ})
+set(OBJDUMP ${LLVM_OBJDUMP})
+set(OSSLSIGNCODE ${OSSLSIGNCODE})
+set(REFERENCE $<TARGET_FILE:bench_reference>)
+set(MAX_BYTES ${QUILLORY_EXE_MAX_BYTES})
+set(MAX_RATIO_PERCENT ${QUILLORY_EXE_MAX_RATIO_PERCENT})
+if(NOT DEFINED SIGNATURE_MAX_BYTES)
+  set(SIGNATURE_MAX_BYTES ${QUILLORY_SIGNATURE_MAX_BYTES})
+endif()
+")
+set(check_exe ${CMAKE_COMMAND} -DSETTINGS=${PROJECT_BINARY_DIR}/check_exe_settings.cmake)
+add_test(NAME exe_is_small_pe32_that_starts_on_xp
+         COMMAND ${check_exe} -DEXE=$<TARGET_FILE:quillory>
+                 -P ${PROJECT_SOURCE_DIR}/tests/release/check_exe.cmake)
+# The argument arrives as typed whatever the toolchain's default: the switch is our own.
+add_test(NAME exe_takes_wildcard_setting_from_our_source
+         COMMAND ${CMAKE_COMMAND} -DMAP=${PROJECT_BINARY_DIR}/quillory.map
+                 -P ${PROJECT_SOURCE_DIR}/tests/release/check_wildcard_setting.cmake)
+# libfaketime's wrapper moves the second build's clock; tools/setup installs it.
+find_program(FAKETIME faketime REQUIRED)
+add_test(NAME exe_builds_reproducibly
+         COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}
+                 -DOUT=${PROJECT_BINARY_DIR}/reproducibility-check -DEXE=$<TARGET_FILE:quillory>
+                 -DGENERATOR=${CMAKE_GENERATOR} -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
+                 -DBUILD_TYPE=${CMAKE_BUILD_TYPE} -DFAKETIME=${FAKETIME} -DLOCALE=de_DE.UTF-8
+                 -P ${PROJECT_SOURCE_DIR}/tests/release/check_reproducible.cmake)
+
+# The whole suite again, against the exe unpacked from the release archive, whose build info
+# must name these Debian packages as installed: the compiler and its runtime, binutils, the
+# mingw-w64 runtime and headers, CMake and Ninja.
+set(toolchain_packages g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
+                       mingw-w64-i686-dev mingw-w64-common cmake ninja-build)
+add_test(NAME archive_unpack
+         COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND}
+                 -DCPACK_CONFIG=${PROJECT_BINARY_DIR}/CPackConfig.cmake
+                 -DOUT=${PROJECT_BINARY_DIR}/archive-check -DEXE=$<TARGET_FILE:quillory>
+                 -DZIP_NAME=${release_archive_name}.zip -DSOURCE=${PROJECT_SOURCE_DIR}
+                 "-DREPOSITORY=${QUILLORY_GITHUB_REPOSITORY}" "-DPACKAGES=${toolchain_packages}"
+                 -P ${PROJECT_SOURCE_DIR}/tests/release/unpack_archive.cmake)
+add_windows_test(end_to_end_from_archive USES_CLIPBOARD FIXTURES archive
+                 WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+                 COMMAND end_to_end_tests --gtest_color=no archive-check/unpacked/quillory.exe)
+# A user's check of a release's build info: it matches this machine and the exe rebuilds to its
+# SHA-256; with one version changed in a copy, it names that package.
+set(release_build_info ${PROJECT_BINARY_DIR}/archive-check/unpacked/BUILD-INFO.txt)
+add_test(NAME release_check_matches_its_build_info
+         COMMAND ${PROJECT_SOURCE_DIR}/tools/check_release ${release_build_info})
+set_tests_properties(release_check_matches_its_build_info PROPERTIES PASS_REGULAR_EXPRESSION
+  "The installed toolchain matches.*The rebuilt quillory.exe has the recorded SHA-256")
+add_test(NAME release_check_names_a_changed_package
+         COMMAND bash -c "sed 's/^  cmake .*/  cmake 0.0-planted\r/' \"$1\" >\"$2\" &&
+                          \"$3\" \"$2\"" check
+                 ${release_build_info} ${PROJECT_BINARY_DIR}/archive-check/changed-BUILD-INFO.txt
+                 ${PROJECT_SOURCE_DIR}/tools/check_release)
+set_tests_properties(release_check_names_a_changed_package PROPERTIES PASS_REGULAR_EXPRESSION
+  "cmake: recorded 0\\.0-planted, installed [^ ]+\n")
+set_tests_properties(release_check_matches_its_build_info release_check_names_a_changed_package
+                     PROPERTIES FIXTURES_REQUIRED archive RESOURCE_LOCK release_check)
+set_tests_properties(archive_unpack PROPERTIES FIXTURES_SETUP archive)
+# A certificate in the caller's environment would sign this archive: it is the unsigned one.
+execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/sign_exe --settings
+                OUTPUT_VARIABLE signing_settings OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" "=unset:;" signing_settings_unset "${signing_settings}=unset:")
+set_tests_properties(archive_unpack PROPERTIES ENVIRONMENT_MODIFICATION
+                     "${signing_settings_unset}")
+
+# The signing path, with a throwaway self-signed certificate and with a signing command of the
+# tests' own: the archive signed and checked, the signed exe end to end and through the exe
+# check that tools/release runs on what it packed (its image within the budget, one signature
+# within its allowance, and without it the exe as built), and a user's check of it, which
+# refuses an exe changed after signing or signed by another certificate than the build info
+# names.
+set(signed ${PROJECT_BINARY_DIR}/signed-archive-check)
+add_test(NAME signed_archive_unpack
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/release/check_signed_archive.sh ${CMAKE_CPACK_COMMAND}
+                 ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${signed} $<TARGET_FILE:quillory>
+                 ${release_archive_name}.zip ${PROJECT_SOURCE_DIR}/build)
+set_tests_properties(signed_archive_unpack PROPERTIES FIXTURES_SETUP signed_archive)
+add_windows_test(end_to_end_from_signed_archive USES_CLIPBOARD FIXTURES signed_archive
+                 COMMAND end_to_end_tests --gtest_color=no ${signed}/unpacked/quillory.exe)
+add_test(NAME signed_exe_passes_the_exe_check
+         COMMAND ${check_exe} -DEXE=${signed}/unpacked/quillory.exe
+                 -DAS_BUILT=$<TARGET_FILE:quillory> -P ${PROJECT_SOURCE_DIR}/tests/release/check_exe.cmake)
+set_tests_properties(signed_exe_passes_the_exe_check PROPERTIES PASS_REGULAR_EXPRESSION
+                     "image [0-9]+ bytes [^\n]*, signed \\(certificate table [0-9]+ bytes\\)")
+# A signed exe the exe check refuses, with what it must say, which it prints only as it fails.
+# CMake wraps a long error message, wherever the path's length puts the break.
+function(add_refused_signed_exe_test name exe expected)
+  string(REPLACE " " "[ \n]+" expected "${expected}")
+  add_test(NAME exe_check_refuses_${name}
+           COMMAND ${check_exe} -DEXE=${signed}/${exe} -DAS_BUILT=$<TARGET_FILE:quillory> ${ARGN}
+                   -P ${PROJECT_SOURCE_DIR}/tests/release/check_exe.cmake)
+  set_tests_properties(exe_check_refuses_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+  set(refused_signed_exe_tests ${refused_signed_exe_tests} exe_check_refuses_${name} PARENT_SCOPE)
+endfunction()
+set(refused_signed_exe_tests "")
+set(one_signature "a release's exe may carry one signature, of at most")
+add_refused_signed_exe_test(a_nested_second_signature nested-signature.exe
+  "carries a second signature, nested in the first: ${one_signature} ${QUILLORY_SIGNATURE_MAX_BYTES} bytes")
+add_refused_signed_exe_test(a_signature_over_its_allowance unpacked/quillory.exe
+  "signature takes [0-9]+ bytes, over its allowance: ${one_signature} 1024 bytes"
+  -DSIGNATURE_MAX_BYTES=1024)
+add_refused_signed_exe_test(a_byte_changed_after_signing changed-after-signing.exe
+  "changed-after-signing.exe, without its signature, is not the exe as built")
+# What a program that the test run starts finds in its environment: no signing setting, which
+# tools/release keeps for the signing alone; it names any it finds, never its value. The signed
+# release check reads the copy it writes.
+add_test(NAME test_run_environment_holds_no_signing_setting
+         COMMAND sh -c "\"$1\" -E environment >\"$2\" && ! grep -o '^QUILLORY_SIGNING_[A-Z0-9_]*' \"$2\""
+                 probe ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR}/test-run-environment.txt)
+# tools/release with a certificate, as an owner's release job runs it, in a copy of the checkout.
+add_test(NAME signed_release_made_by_tools_release
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/release/check_signed_release.sh ${PROJECT_SOURCE_DIR}
+                 ${PROJECT_BINARY_DIR}/signed-release-check)
+set_tests_properties(signed_release_made_by_tools_release PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 1800)
+
+# PASS_REGULAR_EXPRESSION passes whatever the status, so the command prints it.
+function(add_signed_release_check name exe expected)
+  add_test(NAME ${name}
+           COMMAND sh -c "\"$@\"; echo \"ended with status $?\"" check
+                   ${PROJECT_SOURCE_DIR}/tools/check_release ${signed}/unpacked/BUILD-INFO.txt
+                   ${signed}/${exe})
+  set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+  set(signed_release_checks ${signed_release_checks} ${name} PARENT_SCOPE)
+endfunction()
+set(signed_release_checks "")
+add_signed_release_check(release_check_accepts_the_signed_exe unpacked/quillory.exe
+  "quillory.exe is the recorded one, signed as recorded, and, as built, the rebuilt exe\.\nended with status 0")
+add_signed_release_check(release_check_refuses_a_byte_changed_after_signing
+  changed-after-signing.exe
+  "changed-after-signing.exe has SHA-256 [0-9a-f]+, not the recorded [0-9a-f]+\..*without its signature is not the rebuilt exe\.\nended with status 1")
+add_signed_release_check(release_check_refuses_another_certificate other-certificate.exe
+  "other-certificate.exe is not signed by the recorded certificate; it has: Signed by: CN=Quillory other test signing; [^\n]*\.\nended with status 1")
+set_tests_properties(signed_exe_passes_the_exe_check ${refused_signed_exe_tests}
+                     ${signed_release_checks} PROPERTIES FIXTURES_REQUIRED signed_archive)
+set_tests_properties(${signed_release_checks} PROPERTIES RESOURCE_LOCK release_check)

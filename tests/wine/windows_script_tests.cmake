@@ -1,0 +1,59 @@
+# The release's Windows scripts, run here under Windows' PowerShell 7 on Wine, included by
+# tests/windows/CMakeLists.txt after the releases they run on.
+
+# The release's own Windows test script, test_release.ps1, run here under Windows' PowerShell 7
+# on Wine against the releases made above, laid out as tools/release lays them out, with
+# Windows' own cmdlets; and with a fault planted in a copy, each of which it must refuse with
+# its own message. Windows PowerShell 5.1, which Wine lacks, is stood in for ("stand-in") or
+# left as Wine has it ("wine").
+function(add_release_script_test name fixture release windows_powershell expected)
+  add_windows_test(release_script_${name} USES_CLIPBOARD WINDOWS_POWERSHELL FIXTURES ${fixture}
+                   COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run_release_script.sh
+                           $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none} ${release}
+                           ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/release-script/${name}
+                           ${windows_powershell} ${ARGN})
+  if(wine64_environment)
+    set_tests_properties(release_script_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+  endif()
+endfunction()
+set(unsigned_release archive ${PROJECT_BINARY_DIR}/archive-check/release)
+set(signed_release signed_archive ${signed}/release)
+# The job summary: a paragraph a line.
+add_release_script_test(passes_the_unsigned_release ${unsigned_release} stand-in
+  "::warning title=Labelling not tested::.*ended with status 0\nJob summary:\nNot signed: quillory\\.exe, as BUILD-INFO\\.txt says\\.\n\nNot run: the end-to-end suite with a Russian keyboard \\(0419\\), as this runner gave a new program another keyboard\\.")
+add_release_script_test(passes_the_signed_release ${signed_release} stand-in
+  "ended with status 0\nJob summary:\nSigned: quillory\\.exe by CN=Quillory throwaway test signing, valid \\(under Wine, which checks the signature and its hash, not trust\\)\\.\n\nPassed: the end-to-end suite with a Russian keyboard \\(0419\\)\\.")
+# Wine gives programs a Russian keyboard: the summary says the keyboard run ran.
+set_tests_properties(release_script_passes_the_signed_release PROPERTIES ENVIRONMENT_MODIFICATION
+  "${locale_settings_unset};LC_MESSAGES=set:ru_RU.UTF-8")
+# Wine's own Windows PowerShell cannot set a keyboard: said as such, apart from a runner that
+# does not give it.
+add_release_script_test(reports_a_keyboard_it_could_not_set ${unsigned_release} wine
+  "::warning title=Keyboard not set::Could not set the keyboard: [^\n]+.*ended with status 0\nJob summary:\n[^\n]*\n\nCould not set the keyboard: [^\n]+\n\nNot run: the end-to-end suite with a Russian keyboard \\(0419\\), as the keyboard could not be set\\.")
+add_release_script_test(refuses_a_changed_byte_in_the_zip ${unsigned_release} stand-in
+  "failed: [^\n]*Quillory-[^ ]*\\.zip has SHA-256 [0-9A-F]+, not [0-9a-f]+ as [^\n]*\\.zip\\.sha256 says\ntest_release\\.ps1 ended with status 1"
+  zip-byte)
+string(REPEAT 0 64 zero_hash)
+add_release_script_test(refuses_an_exe_checksum_that_is_not_the_exes ${unsigned_release} stand-in
+  "failed: [^\n]*quillory\\.exe has SHA-256 [0-9A-F]+, not ${zero_hash} as [^\n]*quillory\\.exe\\.sha256 says\ntest_release\\.ps1 ended with status 1"
+  exe-checksum)
+string(REPEAT f 64 other_fingerprint)
+add_release_script_test(refuses_a_build_info_naming_another_certificate ${signed_release} stand-in
+  "failed: quillory\\.exe is signed by certificate [0-9A-F]+, not ${other_fingerprint} as BUILD-INFO\\.txt says\ntest_release\\.ps1 ended with status 1"
+  build-info-certificate)
+add_release_script_test(refuses_a_signed_exe_changed_after_signing ${signed_release} stand-in
+  "failed: quillory\\.exe's signature is HashMismatch: [^\n]*\ntest_release\\.ps1 ended with status 1"
+  changed-after-signing ${signed}/changed-after-signing.exe)
+# What the install trials' script can run here, under Windows' PowerShell 7 on Wine: the
+# release served on loopback, and each manifest's copy whose one change is its URL.
+add_windows_test(package_install_script_serves_the_release_and_copies_the_manifests
+                 WINDOWS_POWERSHELL FIXTURES manifests
+                 COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run_package_install_script.sh
+                         $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none}
+                         ${PROJECT_BINARY_DIR}/archive-check/release ${manifests}
+                         ${PROJECT_BINARY_DIR}/package-install-script)
+if(wine64_environment)
+  set_tests_properties(package_install_script_serves_the_release_and_copies_the_manifests
+    PROPERTIES PASS_REGULAR_EXPRESSION
+    "Prepared: the Scoop manifest[^\n]*its one change the URL\\.\n.*Scoop: [^\n]*ended with status 0\n.*Prepared: the Winget manifest[^\n]*its one change the URL\\.\n.*Winget: [^\n]*ended with status 0")
+endif()

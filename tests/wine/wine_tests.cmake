@@ -1,0 +1,124 @@
+# The Wine side of the Windows build's tests, included by tests/windows/CMakeLists.txt: the Wine
+# prefixes and their servers, add_windows_test, which every test of a Windows program is added
+# by, and the check that holds the tests to it.
+
+# Every test that runs Windows programs is added by add_windows_test: under Wine, in the build
+# tree's prefix (the settings of tools/wine_env.sh), with the one Wine server kept from the first
+# such test to the last, and, when it reads or writes the clipboard (USES_CLIPBOARD), taking
+# turns with the others that do. Each is labelled windows_program, and clipboard too, which
+# windows_tests_get_their_wine_settings holds them to. With WINDOWS_POWERSHELL the test runs in a
+# 64-bit prefix of its own instead, where Windows' PowerShell 7 runs (and the 32-bit programs
+# through WoW64, as on 64-bit Windows), with its own server and clipboard, labelled wine64 too.
+# A program of ours that a test runs must be on the runners' list (runner_programs, below)
+# too, or be given WINE_ONLY with the reason the runners do not run it.
+#   add_windows_test(<name> [USES_CLIPBOARD] [WINDOWS_POWERSHELL] [FIXTURES <fixture>...]
+#                    [WORKING_DIRECTORY <folder>] [WINE_ONLY <reason>] COMMAND <command>...)
+# The settings of tools/wine_env.sh, read from its wine_settings line, and the build's prefix.
+file(STRINGS ${PROJECT_SOURCE_DIR}/tools/wine_env.sh wine_settings REGEX "^wine_settings=\\(")
+string(REGEX REPLACE "^wine_settings=\\((.*)\\)$" "\\1" wine_settings "${wine_settings}")
+separate_arguments(wine_settings UNIX_COMMAND "${wine_settings}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/wine_env.sh)
+set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${wine_settings})
+add_test(NAME wine_server_start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh restart)
+add_test(NAME wine_server_stop COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh stop)
+set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server)
+set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
+set_tests_properties(wine_server_start wine_server_stop PROPERTIES ENVIRONMENT "${wine_environment}")
+
+# Windows' PowerShell 7, from the PowerShell package that tools/setup installs where the .NET SDK
+# is, and the Windows .NET root it runs on (DOTNET_ROOT, as a Windows path). Its prefix keeps
+# mscoree, which .NET needs to load; W^X is off, without which Wine 8's .NET crashes ("Internal
+# CLR error") after a few failed command look-ups. Its folder is on Wine's PATH, as an
+# installation puts it on a user's. No colours, which would wrap its messages in escapes.
+file(GLOB windows_pwsh ${PROJECT_SOURCE_DIR}/build/powershell/.store/powershell/*/powershell/*/tools/net*/any/win/pwsh.exe)
+file(GLOB windows_dotnet_fxr ${PROJECT_SOURCE_DIR}/build/windows-dotnet/root/host/fxr/*/hostfxr.dll)
+set(windows_pwsh_or_none none)
+set(wine64_environment "")
+if(windows_pwsh AND windows_dotnet_fxr)
+  list(GET windows_pwsh 0 windows_pwsh)
+  cmake_path(GET windows_pwsh PARENT_PATH windows_pwsh_folder)
+  string(REPLACE "/" "\\" windows_pwsh_path "Z:${windows_pwsh}")
+  string(REPLACE "/" "\\" windows_pwsh_folder "Z:${windows_pwsh_folder}")
+  string(REPLACE "/" "\\" windows_dotnet_root "Z:${PROJECT_SOURCE_DIR}/build/windows-dotnet/root")
+  set(windows_pwsh_or_none ${windows_pwsh_path})
+  set(wine64_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix64 WINEARCH=win64
+      WINEDEBUG=-all WINEDLLOVERRIDES=mshtml= DOTNET_ROOT=${windows_dotnet_root}
+      DOTNET_EnableWriteXorExecute=0 POWERSHELL_TELEMETRY_OPTOUT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
+      NO_COLOR=1 WINEPATH=${windows_pwsh_folder})
+  add_test(NAME wine64_server_start
+           COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh restart --without-lock)
+  add_test(NAME wine64_server_stop
+           COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh stop --without-lock)
+  # Within the first server's time, which holds the build tree's lock.
+  set_tests_properties(wine64_server_start PROPERTIES FIXTURES_SETUP wine64_server)
+  set_tests_properties(wine64_server_stop PROPERTIES FIXTURES_CLEANUP wine64_server)
+  set_tests_properties(wine64_server_start wine64_server_stop PROPERTIES
+                       ENVIRONMENT "${wine64_environment}" FIXTURES_REQUIRED wine_server)
+endif()
+
+function(add_windows_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 test "USES_CLIPBOARD;WINDOWS_POWERSHELL"
+                        "WORKING_DIRECTORY;WINE_ONLY" "FIXTURES;COMMAND")
+  # The program it runs, which the runners must run too unless it is Wine's alone, with why.
+  list(GET test_COMMAND 0 program)
+  if(TARGET ${program})
+    set_property(GLOBAL APPEND PROPERTY quillory_windows_test_programs ${program})
+    if(test_WINE_ONLY)
+      set_property(GLOBAL APPEND PROPERTY quillory_wine_only_programs "${program}: ${test_WINE_ONLY}")
+    endif()
+  endif()
+  set(folder "")
+  if(test_WORKING_DIRECTORY)
+    set(folder WORKING_DIRECTORY ${test_WORKING_DIRECTORY})
+  endif()
+  set(labels windows_program)
+  set(environment "${wine_environment}")
+  set(server wine_server)
+  set(clipboard clipboard)
+  if(test_WINDOWS_POWERSHELL)
+    if(NOT wine64_environment)
+      # Reported as skipped, by name, with what it needs.
+      add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo
+               "Not run: Windows' PowerShell is needed (tools/setup installs it where the .NET SDK is)")
+      set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "Not run: ")
+      return()
+    endif()
+    list(APPEND labels wine64)
+    set(environment "${wine64_environment}")
+    set(server "wine_server;wine64_server")
+    set(clipboard clipboard64)
+  endif()
+  add_test(NAME ${name} COMMAND ${test_COMMAND} ${folder})
+  if(test_USES_CLIPBOARD)
+    list(APPEND labels clipboard)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${clipboard})
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
+                       FIXTURES_REQUIRED "${server};${test_FIXTURES}" LABELS "${labels}")
+endfunction()
+
+# What a test that sets its own locales unsets first, so that only its own count.
+set(locale_settings_unset "LC_ALL=unset:;LANGUAGE=unset:;LANG=unset:")
+
+# The tests of Windows programs have what add_windows_test gives them, and no test runs a
+# Windows program without it.
+set(check_windows_test_settings ${CMAKE_COMMAND} -DCTEST=${CMAKE_CTEST_COMMAND}
+    "-DWINE_ENVIRONMENT=${wine_environment}" "-DWINE64_ENVIRONMENT=${wine64_environment}"
+    -P ${PROJECT_SOURCE_DIR}/tests/wine/check_windows_test_settings.cmake)
+add_test(NAME windows_tests_get_their_wine_settings
+         COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} ${check_windows_test_settings})
+# Planted in a test list of its own: a shell that starts Wine, and a 64-bit test without its lock.
+set(planted_tests ${PROJECT_BINARY_DIR}/planted-windows-tests)
+file(WRITE ${planted_tests}/CTestTestfile.cmake
+"add_test(shell_starting_wine sh -c \"cd /tmp && wine cmd /c exit\")
+add_test(powershell_test_without_its_lock true)
+set_tests_properties(powershell_test_without_its_lock PROPERTIES
+  LABELS \"windows_program;wine64;clipboard\" RESOURCE_LOCK clipboard)
+")
+add_test(NAME windows_test_settings_check_finds_each_planted_fault
+         COMMAND ${CMAKE_COMMAND} -DBUILD=${planted_tests} ${check_windows_test_settings})
+# CMake wraps the message where the lines' lengths put the breaks.
+string(REPLACE " " "[ \n]+" planted_findings
+  "shell_starting_wine runs a Windows program but was not added by add_windows_test.*powershell_test_without_its_lock does not need the wine64_server fixture.*powershell_test_without_its_lock uses the clipboard without its lock clipboard64")
+set_tests_properties(windows_test_settings_check_finds_each_planted_fault PROPERTIES
+                     PASS_REGULAR_EXPRESSION "${planted_findings}")
