@@ -86,8 +86,9 @@ function Start-ReleaseServer {
   $listener = [System.Net.Sockets.TcpListener]::new([System.Net.IPAddress]::Loopback, 0)
   $listener.Start()
   $served = (Resolve-Path -LiteralPath $Release).Path
-  $job = Start-ThreadJob -ArgumentList $listener, $served -ScriptBlock {
-    param($listener, $folder)
+  $job = Start-ThreadJob -ScriptBlock {
+    $listener = $using:listener
+    $folder = $using:served
     while ($true) {
       $client = $listener.AcceptTcpClient()
       try {

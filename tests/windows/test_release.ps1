@@ -173,7 +173,7 @@ function Set-UserKeyboard {
 # keyboard is set back after the run, for what follows. A runner may not give a new program that
 # keyboard, however it is set: then the suite reports every test as skipped, that run counts as
 # not run, and the leg says that labelling was not tested, and why.
-function Invoke-SuiteWithKeyboards([string] $Name) {
+function Invoke-SuiteWithEachKeyboard([string] $Name) {
   Invoke-Suite $Name @($exe) | Out-Null
   $imageKeyboard = Get-UserKeyboard
   $keyboardProblem = $imageKeyboard.Problem
@@ -228,7 +228,7 @@ foreach ($line in $programs) {
     'support' { Invoke-Suite $name @() | Out-Null }
     # A suite against the exe.
     'suite' { Invoke-Suite $name @($exe) | Out-Null }
-    'suite-with-keyboards' { Invoke-SuiteWithKeyboards $name }
+    'suite-with-keyboards' { Invoke-SuiteWithEachKeyboard $name }
     # The README's quoting table as the zip ships it, every cell in its own shell; none may be
     # missing.
     'quoting-table' {
