@@ -2,9 +2,9 @@
 # tests/windows/CMakeLists.txt after the releases they run on.
 
 # The release's own Windows test script, test_release.ps1, run here under Windows' PowerShell 7
-# on Wine against the releases made above, laid out as tools/release lays them out, with
-# Windows' own cmdlets; and with a fault planted in a copy, each of which it must refuse with
-# its own message. Windows PowerShell 5.1, which Wine lacks, is stood in for ("stand-in") or
+# on Wine against the releases that release_tests.cmake makes, laid out as tools/release lays
+# them out, with Windows' own cmdlets; and with a fault planted in a copy, each of which it must
+# refuse with its own message. Windows PowerShell 5.1, which Wine lacks, is stood in for ("stand-in") or
 # left as Wine has it ("wine").
 function(add_release_script_test name fixture release windows_powershell expected)
   add_windows_test(release_script_${name} USES_CLIPBOARD WINDOWS_POWERSHELL FIXTURES ${fixture}

@@ -9,10 +9,11 @@
 # windows_tests_get_their_wine_settings holds them to. With WINDOWS_POWERSHELL the test runs in a
 # 64-bit prefix of its own instead, where Windows' PowerShell 7 runs (and the 32-bit programs
 # through WoW64, as on 64-bit Windows), with its own server and clipboard, labelled wine64 too.
-# A program of ours that a test runs must be on the runners' list (runner_programs, below)
-# too, or be given WINE_ONLY with the reason the runners do not run it.
+# A program of ours that a test runs must be on the runners' list too (runner_programs, in
+# tests/windows/CMakeLists.txt), or be given WINE_ONLY with the reason the runners do not run it.
 #   add_windows_test(<name> [USES_CLIPBOARD] [WINDOWS_POWERSHELL] [FIXTURES <fixture>...]
 #                    [WORKING_DIRECTORY <folder>] [WINE_ONLY <reason>] COMMAND <command>...)
+
 # The settings of tools/wine_env.sh, read from its wine_settings line, and the build's prefix.
 file(STRINGS ${PROJECT_SOURCE_DIR}/tools/wine_env.sh wine_settings REGEX "^wine_settings=\\(")
 string(REGEX REPLACE "^wine_settings=\\((.*)\\)$" "\\1" wine_settings "${wine_settings}")
