@@ -1,14 +1,11 @@
 // A program for the tests of the test support to run: one that holds the clipboard open, as a
-// busy desktop's listener would, one that never ends, as a hung shell would, and one that runs a
-// command through the test support from wherever it was put, as a suite on a CI runner does.
+// busy desktop's listener would, and one that never ends, as a hung shell would.
 //   test_helper_program --hold-clipboard <ms>: opens the clipboard with a window of its own,
 //                                              trying for 5 s, holds it that long, and ends
 //   test_helper_program --hang <name>: holds a mutex of that name, by which the tests see that
 //                                      it runs, and waits for ever
-//   test_helper_program --run <command line>: runs it as the suites do, and prints how it ended
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "windows/windows_test_support.h"
@@ -36,11 +33,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     Sleep(INFINITE);
-  }
-  if (mode == "--run") {
-    const windows_test::ProcessResult run = windows_test::Run(argv[2]);
-    std::printf("%s\n", windows_test::DescribeEnd(run, "the command").c_str());
-    return 0;
   }
   return 2;
 }

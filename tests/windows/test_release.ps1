@@ -132,7 +132,8 @@ function Invoke-InternationalScript([string] $Script) {
 }
 
 # The user's keyboard as the image has it: the language list, and the input method a new program
-# gets (the override, else the first language's first input method). Null when it cannot be read.
+# gets (the override, else the first language's first input method); or, when it cannot be read,
+# the problem.
 function Get-UserKeyboard {
   $read = Invoke-InternationalScript ("(Get-WinUserLanguageList).LanguageTag -join ','; " +
     "`$tip = (Get-WinDefaultInputMethodOverride).InputMethodTip; " +

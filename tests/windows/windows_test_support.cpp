@@ -105,20 +105,17 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
   startup.StartupInfo.hStdError =
       output_kind == Output::kPipeWithErrors ? write_end : INVALID_HANDLE_VALUE;
   DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
-  bool listed = false;
-  if (inherits) {
-    if (InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size) == 0) {
-      run.failure = Failed("could not limit what it inherits to its output pipe");
-    } else {
-      listed = true;
-      if (UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                    static_cast<void*>(&write_end), sizeof write_end, nullptr,
-                                    nullptr) == 0) {
-        run.failure = Failed("could not limit what it inherits to its output pipe");
-      }
-      startup.lpAttributeList = attributes;
-      flags |= EXTENDED_STARTUPINFO_PRESENT;
-    }
+  const bool listed =
+      inherits && InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size) != 0;
+  if (inherits &&
+      (!listed || UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                            static_cast<void*>(&write_end), sizeof write_end,
+                                            nullptr, nullptr) == 0)) {
+    run.failure = Failed("could not limit what it inherits to its output pipe");
+  }
+  if (listed) {
+    startup.lpAttributeList = attributes;
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
   PROCESS_INFORMATION process = {};
   if (run.failure.empty()) {
@@ -178,12 +175,10 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
 }
 
 std::string DescribeEnd(const ProcessResult& run, const std::string& program) {
+  // Every run that did not start has its failure.
   if (!run.failure.empty()) {
     return "the test support could not run " + program + " as it must: " + run.failure +
            ". This says nothing of " + program;
-  }
-  if (!run.started) {
-    return "could not start " + program;
   }
   if (!run.ended) {
     return program +

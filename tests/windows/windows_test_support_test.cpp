@@ -16,10 +16,13 @@ namespace {
 using windows_test::Output;
 using windows_test::ProcessResult;
 
-std::string HelperProgram() {
+// A program beside this one.
+std::string ProgramBeside(const char* name) {
   const std::string self = windows_test::PathOfThisProgram();
-  return self.substr(0, self.find_last_of("\\/") + 1) + "test_helper_program.exe";
+  return self.substr(0, self.find_last_of("\\/") + 1) + name;
 }
+
+std::string HelperProgram() { return ProgramBeside("test_helper_program.exe"); }
 
 std::string CmdPath() {
   char system[MAX_PATH];
@@ -118,9 +121,10 @@ TEST(ProgramRun, NamesAJobItCouldNotMake) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = write_end;
   startup.hStdError = write_end;
+  // The run is the test support's, through the program that hands a run's status back.
   PROCESS_INFORMATION helper = {};
   std::string command_line =
-      "\"" + HelperProgram() + R"(" --run "\")" + CmdPath() + R"(\" /d /c exit 3")";
+      "\"" + ProgramBeside("run_in_console.exe") + "\" \"" + CmdPath() + "\" /d /c exit 3";
   // Out of this test's own job where that job allows it: Windows puts a process in a job with
   // user-interface limits only from outside any other job.
   constexpr DWORD kFlags = CREATE_NO_WINDOW | CREATE_SUSPENDED;
@@ -141,7 +145,10 @@ TEST(ProgramRun, NamesAJobItCouldNotMake) {
   while (ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) != 0 && got > 0) {
     output.append(chunk, got);
   }
-  WaitForSingleObject(helper.hProcess, 30000);
+  DWORD exit_code = 0;
+  if (WaitForSingleObject(helper.hProcess, 30000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(helper.hProcess, &exit_code);
+  }
   TerminateProcess(helper.hProcess, 1);
   CloseHandle(helper.hThread);
   CloseHandle(helper.hProcess);
@@ -152,14 +159,14 @@ TEST(ProgramRun, NamesAJobItCouldNotMake) {
     GTEST_SKIP() << "not run here: this test may not put its helper in such a job (error "
                  << assign_error << "), as its own job lets no program leave it";
   }
-  if (windows_test::RunningUnderWine() && output.find("ended with status 3") != std::string::npos) {
+  if (windows_test::RunningUnderWine() && exit_code == 3) {
     GTEST_SKIP() << "not run here: Wine lets a job nest in one with user-interface limits";
   }
-  EXPECT_NE(output.find("the test support could not run the command as it must: could not put "
-                        "it in a job of its own (error "),
+  EXPECT_NE(output.find("/d /c exit 3 as it must: could not put it in a job of its own (error "),
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("status"), std::string::npos) << output;
+  EXPECT_EQ(exit_code, 125U) << "the command's own status came back: " << output;
 }
 
 }  // namespace

@@ -2,9 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Every program of ours that a Windows test runs is one that the Windows runners run too
 # (RUNNER_PROGRAMS, the list test_release.ps1 reads), or one that WINE_ONLY names with the
 # reason the runners do not run it ("<program>: <reason>").
-# cmake -DRUNNER_PROGRAMS=<list> -DTESTED_PROGRAMS=<comma-separated> -DWINE_ONLY=<list>
+# cmake -DRUNNER_PROGRAMS=<list> -DTESTED_PROGRAMS=<list> -DWINE_ONLY=<list>
 #       -P check_runner_programs.cmake
-string(REPLACE "," ";" tested "${TESTED_PROGRAMS}")
+set(tested ${TESTED_PROGRAMS})
 list(REMOVE_DUPLICATES tested)
 set(wine_only "")
 foreach(entry IN LISTS WINE_ONLY)

@@ -9,19 +9,16 @@
 set -euo pipefail
 console=$1 pwsh=$2 zip_folder=$3 manifests=$4 work=$5
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-windows_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
+# shellcheck source=tests/wine/windows_powershell.sh
+. "$(dirname "$0")/windows_powershell.sh"
 rm -rf "$work"
 mkdir -p "$work/release"
 cp "$zip_folder"/Quillory-*-win32.zip "$zip_folder"/Quillory-*-win32.zip.sha256 "$work/release/"
 cp -r "$manifests"/quillory.json "$manifests"/winget "$work/release/"
 for manager in Scoop Winget; do
-  set +e
-  wine "$console" "$pwsh" -NoProfile -NonInteractive -ExecutionPolicy Bypass \
-    -File "$(windows_path "$source_dir/tests/windows/test_package_install.ps1")" \
+  status=0
+  run_windows_powershell "$console" "$pwsh" "$source_dir/tests/windows/test_package_install.ps1" \
     -Manager "$manager" -Release "$(windows_path "$work/release")" \
-    -Work "$(windows_path "$work/$manager")" -PrepareOnly </dev/null 2>&1 |
-    grep -v '^wine: Read access denied for device'
-  status=${PIPESTATUS[0]}
-  set -e
+    -Work "$(windows_path "$work/$manager")" -PrepareOnly || status=$?
   echo "$manager: test_package_install.ps1 -PrepareOnly ended with status $status"
 done

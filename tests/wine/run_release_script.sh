@@ -16,7 +16,8 @@ set -euo pipefail
 console=$1 pwsh=$2 built_release=$3 build_tree=$4 work=$5 windows_powershell=$6 plant=${7:-}
 changed_exe=${8:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-windows_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
+# shellcheck source=tests/wine/windows_powershell.sh
+. "$(dirname "$0")/windows_powershell.sh"
 
 rm -rf "$work"
 release=$work/release
@@ -80,13 +81,9 @@ try {
 SCRIPT
 summary=$work/summary.md
 : >"$summary"
-# Without Wine's note that it cannot read the root's volume label, which every start prints.
-set +e
-GITHUB_STEP_SUMMARY=$(windows_path "$summary") wine "$console" "$pwsh" -NoProfile -NonInteractive \
-  -ExecutionPolicy Bypass -File "$(windows_path "$work/run.ps1")" </dev/null 2>&1 |
-  grep -v '^wine: Read access denied for device'
-status=${PIPESTATUS[0]}
-set -e
+status=0
+GITHUB_STEP_SUMMARY=$(windows_path "$summary") \
+  run_windows_powershell "$console" "$pwsh" "$work/run.ps1" || status=$?
 echo "test_release.ps1 ended with status $status"
 echo "Job summary:"
 cat "$summary"
