@@ -75,9 +75,13 @@ function Install-Scoop {
 # Serves the release folder's files on the loopback address, and gives the server and the zip's
 # URL there: a small HTTP file server on a thread of this session, so that the trial needs
 # nothing but PowerShell. It answers GET and HEAD for a file directly in the folder, 404 for
-# anything else, and ends when its listener is stopped.
+# anything else, and ends when its listener is stopped. It serves one connection at a time, and
+# gives each a few seconds to send its request: a client that connects and sends nothing (as
+# winget's Delivery Optimization may, before it falls back to its own download) is then closed,
+# and the next one served.
 function Start-ReleaseServer {
   [CmdletBinding(SupportsShouldProcess)]
+  [OutputType([hashtable])]
   param()
   if (-not $PSCmdlet.ShouldProcess($Release, 'Serve on the loopback address')) {
     return $null
@@ -93,6 +97,8 @@ function Start-ReleaseServer {
       $client = $listener.AcceptTcpClient()
       try {
         $stream = $client.GetStream()
+        $stream.ReadTimeout = 5000
+        $stream.WriteTimeout = 5000
         $reader = [System.IO.StreamReader]::new($stream, [System.Text.Encoding]::ASCII, $false,
                                                 4096, $true)
         $method, $target, $null = "$($reader.ReadLine())".Split(' ')
@@ -177,8 +183,15 @@ function Assert-LocalManifest([string] $Copy, [string] $LocalUrl) {
     $hash = [regex]::Match((Get-Content -LiteralPath $installer.FullName -Raw),
       'InstallerSha256: ''([0-9A-Fa-f]{64})''').Groups[1].Value
   }
+  # Downloaded while a client that connected first sends nothing: the server must not wait on it.
   $download = Join-Path $Work 'served.zip'
-  Invoke-WebRequest -Uri $LocalUrl -OutFile $download
+  $silentClient = [System.Net.Sockets.TcpClient]::new()
+  try {
+    $silentClient.Connect([System.Net.IPAddress]::Loopback, ([uri] $LocalUrl).Port)
+    Invoke-WebRequest -Uri $LocalUrl -OutFile $download -TimeoutSec 60
+  } finally {
+    $silentClient.Dispose()
+  }
   $served = (Get-FileHash -LiteralPath $download -Algorithm SHA256).Hash
   if ($served -ne $hash) {
     throw "the local server gives a zip of SHA-256 $served, not the manifest's $hash"
@@ -194,7 +207,8 @@ try {
     $manifest = New-LocalManifest $server.Url
     Assert-LocalManifest $manifest $server.Url
     if ($PrepareOnly) {
-      Write-Summary "Prepared: the $Manager manifest served on $($server.Url), its one change the URL."
+      Write-Summary ("Prepared: the $Manager manifest served on $($server.Url), its one change " +
+        'the URL, the zip downloaded while a client that sent nothing was connected.')
       return
     }
   }

@@ -154,6 +154,7 @@ function Get-UserKeyboard {
 # Settings. Gives the failure's message, or nothing.
 function Set-UserKeyboard {
   [CmdletBinding(SupportsShouldProcess)]
+  [OutputType([string])]
   param([string] $Languages, [string] $InputTip)
   if (-not $PSCmdlet.ShouldProcess("languages $Languages, input method $InputTip", 'Set')) {
     return 'not set (-WhatIf)'
@@ -184,7 +185,7 @@ function Invoke-SuiteWithEachKeyboard([string] $Name) {
   if ($keyboardProblem) {
     $couldNotSet = "Could not set the keyboard: $keyboardProblem"
     Write-Summary $couldNotSet
-    Write-Output "::warning title=Keyboard not set::$couldNotSet"
+    Write-Annotation -Kind warning -Title 'Keyboard not set' -Message $couldNotSet
   }
   try {
     $keyboardRun = Invoke-Suite $Name @('--only-with-input-language=0419', $exe)
@@ -209,7 +210,7 @@ function Invoke-SuiteWithEachKeyboard([string] $Name) {
       'exe without it passes too.'
     Write-Summary $notTested
     # A warning annotation on the run's page, beside the summary.
-    Write-Output "::warning title=Labelling not tested::$notTested"
+    Write-Annotation -Kind warning -Title 'Labelling not tested' -Message $notTested
   } else {
     Write-Summary 'Passed: the end-to-end suite with a Russian keyboard (0419).'
   }

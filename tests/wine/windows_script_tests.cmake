@@ -55,5 +55,16 @@ add_windows_test(package_install_script_serves_the_release_and_copies_the_manife
 if(wine64_environment)
   set_tests_properties(package_install_script_serves_the_release_and_copies_the_manifests
     PROPERTIES PASS_REGULAR_EXPRESSION
-    "Prepared: the Scoop manifest[^\n]*its one change the URL\\.\n.*Scoop: [^\n]*ended with status 0\n.*Prepared: the Winget manifest[^\n]*its one change the URL\\.\n.*Winget: [^\n]*ended with status 0")
+    "Prepared: the Scoop manifest[^\n]*its one change the URL, the zip downloaded while a client that sent nothing was connected\\.\n.*Scoop: [^\n]*ended with status 0\n.*Prepared: the Winget manifest[^\n]*its one change the URL, the zip downloaded while a client that sent nothing was connected\\.\n.*Winget: [^\n]*ended with status 0")
+endif()
+# An annotation keeps its whole text: a message of two lines with a % in it, and a title with
+# : and , in it, arrive as one workflow command.
+add_windows_test(annotation_keeps_its_whole_text WINDOWS_POWERSHELL
+                 COMMAND bash -c ". \"$1\" && shift && run_windows_powershell \"$@\"" run
+                         ${PROJECT_SOURCE_DIR}/tests/wine/windows_powershell.sh
+                         $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none}
+                         ${PROJECT_SOURCE_DIR}/tests/wine/annotation_probe.ps1)
+if(wine64_environment)
+  set_tests_properties(annotation_keeps_its_whole_text PROPERTIES PASS_REGULAR_EXPRESSION
+    "(^|\n)::warning title=Planted%3A a%2C b::100%25 of the first line%0D%0Aand the second\r?\n")
 endif()
