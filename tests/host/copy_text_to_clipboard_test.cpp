@@ -7,6 +7,7 @@
 
 #include "clipboard/copy_text_to_clipboard.h"
 #include "row_name.h"
+#include "same_bytes.h"
 #include "standin/standin.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-using ::testing::Pair;
 using Bytes = std::vector<unsigned char>;
 
 constexpr UINT kUnicodeText = 13;  // CF_UNICODETEXT, as other programs put it on the clipboard
@@ -71,7 +71,7 @@ TEST_P(PublisherText, HandsOverExactBytesLabelledWithSystemLocale) {
   const standin::Block& text_block = standin::Blocks().front();
   EXPECT_EQ(text_block.flags, 0x2042U);
   EXPECT_EQ(text_block.size, text.size() + 1);
-  EXPECT_THAT(text_block.contents, ElementsAreArray(TextFormat(text)));
+  EXPECT_TRUE(SameBytes(TextFormat(text), text_block.contents));
   const standin::Block& locale_block = standin::Blocks().back();
   EXPECT_EQ(locale_block.flags, 0x2042U);
   EXPECT_EQ(locale_block.size, sizeof(LCID));
@@ -80,9 +80,21 @@ TEST_P(PublisherText, HandsOverExactBytesLabelledWithSystemLocale) {
     EXPECT_EQ(block.fate, standin::Fate::kOwnedByClipboard);
   }
 
-  EXPECT_THAT(standin::ClipboardFormats(),
-              ElementsAre(Pair(CF_TEXT, ElementsAreArray(TextFormat(text))),
-                          Pair(CF_LOCALE, ElementsAreArray(standin::LocaleBytes(kGerman)))));
+  // The formats by their numbers, and the text's bytes apart: a mismatch then prints neither
+  // whole.
+  const auto& formats = standin::ClipboardFormats();
+  std::vector<UINT> format_numbers;
+  format_numbers.reserve(formats.size());
+  for (const auto& [format, data] : formats) {
+    format_numbers.push_back(format);
+  }
+  EXPECT_THAT(format_numbers, ElementsAre(CF_TEXT, CF_LOCALE));
+  if (formats.contains(CF_TEXT)) {
+    EXPECT_TRUE(SameBytes(TextFormat(text), formats.at(CF_TEXT)));
+  }
+  if (formats.contains(CF_LOCALE)) {
+    EXPECT_THAT(formats.at(CF_LOCALE), ElementsAreArray(standin::LocaleBytes(kGerman)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PublisherText,

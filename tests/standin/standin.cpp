@@ -47,6 +47,21 @@ Block* Find(HGLOBAL handle) {
   return nullptr;
 }
 
+// CF_TEXT as the clipboard now holds it, to the file the environment names, if it does.
+void WriteClipboardTextFile() {
+  const char* path = std::getenv(kClipboardTextFileVariable);
+  const auto text = State().clipboard_formats.find(CF_TEXT);
+  if (path == nullptr || text == State().clipboard_formats.end()) {
+    return;
+  }
+  std::FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    return;
+  }
+  std::fwrite(text->second.data(), 1, text->second.size(), file);
+  std::fclose(file);
+}
+
 // The block behind a handle the program may still use, or null after recording the misuse.
 Block* FindLive(const char* call, HGLOBAL handle) {
   Block* block = Find(handle);
@@ -113,6 +128,7 @@ using standin::FindLive;
 using standin::LocaleBytes;
 using standin::Misuse;
 using standin::State;
+using standin::WriteClipboardTextFile;
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   if (Enter("GlobalAlloc")) {
@@ -229,5 +245,6 @@ BOOL CloseClipboard() {
   if (formats.contains(CF_TEXT) && !formats.contains(CF_LOCALE)) {
     formats[CF_LOCALE] = LocaleBytes(State().input_language);
   }
+  WriteClipboardTextFile();
   return 1;
 }

@@ -59,4 +59,9 @@ void SetInputLanguage(LCID locale);
 // Locale identifiers as CF_LOCALE data: four bytes, low byte first.
 std::vector<unsigned char> LocaleBytes(LCID locale);
 
+// For a test that runs the built program, whose clipboard ends with its process: with this
+// environment variable naming a file, each CloseClipboard that holds CF_TEXT writes its bytes
+// there, the closing zero included.
+inline constexpr const char* kClipboardTextFileVariable = "QUILLORY_STANDIN_CLIPBOARD_TEXT";
+
 }  // namespace standin

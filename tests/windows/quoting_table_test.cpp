@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,8 +45,7 @@ const Column kColumns[] = {
 };
 
 struct Cell {
-  int row;  // the table's row, from 1, which names the test with the row's words
-  std::string text_to_copy;
+  std::string text_to_copy;  // which names the test, with the shell
   const Column* column;
   std::string command;  // as the user types it
 };
@@ -60,6 +60,47 @@ bool every_shell_required = false;
 // catch, such as argument passing as before 7.3.
 std::string powershell_argument_passing;
 std::string quillory_path;
+
+// A test's name from its text, which picks it in a --gtest_filter: its letters and digits, each
+// word capitalised, and each other character by its name, so that texts that differ in their
+// punctuation alone get names of their own: "say \"hi\"" gives SayQuoteHiQuote. Blanks only
+// part words. A column's heading gives its letters and digits alone: "PowerShell 7.3 and later"
+// gives PowerShell73AndLater.
+std::string NameOf(const std::string& text, bool spell_punctuation = true) {
+  static const std::map<char, const char*> kPunctuation = {
+      {'!', "Bang"},         {'"', "Quote"}, {'#', "Hash"},        {'$', "Dollar"},
+      {'%', "Percent"},      {'&', "Amp"},   {'\'', "Apostrophe"}, {'(', "LeftParen"},
+      {')', "RightParen"},   {'*', "Star"},  {'+', "Plus"},        {',', "Comma"},
+      {'-', "Minus"},        {'.', "Dot"},   {'/', "Slash"},       {':', "Colon"},
+      {';', "Semicolon"},    {'<', "Less"},  {'=', "Equals"},      {'>', "Greater"},
+      {'?', "Question"},     {'@', "At"},    {'[', "LeftBracket"}, {'\\', "Backslash"},
+      {']', "RightBracket"}, {'^', "Caret"}, {'_', "Underscore"},  {'`', "Backquote"},
+      {'{', "LeftBrace"},    {'|', "Pipe"},  {'}', "RightBrace"},  {'~', "Tilde"},
+  };
+  std::string name;
+  bool word_start = true;
+  for (const char character : text) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (std::isalnum(byte) != 0 && byte < 0x80) {
+      name += word_start ? static_cast<char>(std::toupper(byte)) : character;
+      word_start = false;
+      continue;
+    }
+    word_start = true;
+    if (!spell_punctuation) {
+      continue;
+    }
+    const auto punctuation = kPunctuation.find(character);
+    if (punctuation != kPunctuation.end()) {
+      name += punctuation->second;
+    } else if (byte > ' ') {
+      char code[4];
+      std::snprintf(code, sizeof code, "X%02X", byte);
+      name += code;
+    }
+  }
+  return name.empty() ? "EmptyText" : name;
+}
 
 // The cells of a "| To copy | <shell> | ..." table, or a reason why none could be read.
 std::vector<Cell> ReadTable(std::istream& readme, std::string& problem) {
@@ -103,7 +144,7 @@ std::vector<Cell> ReadTable(std::istream& readme, std::string& problem) {
   std::vector<Cell> cells;
   std::vector<const Column*> columns;
   std::string line;
-  int row_number = 0;
+  std::map<std::string, std::string> texts_by_name;  // a test name: the text that gave it
   while (std::getline(readme, line)) {
     if (line.ends_with('\r')) {
       line.pop_back();
@@ -138,12 +179,18 @@ std::vector<Cell> ReadTable(std::istream& readme, std::string& problem) {
       return {};
     }
     const std::string text_to_copy = code(row[0]);
-    ++row_number;
+    const std::string name = NameOf(text_to_copy);
+    if (!texts_by_name.emplace(name, text_to_copy).second) {
+      problem = "two rows whose texts give the one test name " + name + ": `";
+      problem += texts_by_name[name];
+      problem += "` and `";
+      problem += text_to_copy;
+      problem += "`";
+      return {};
+    }
     for (size_t i = 0; i < columns.size(); ++i) {
-      cells.push_back({.row = row_number,
-                       .text_to_copy = text_to_copy,
-                       .column = columns[i],
-                       .command = code(row[i + 1])});
+      cells.push_back(
+          {.text_to_copy = text_to_copy, .column = columns[i], .command = code(row[i + 1])});
     }
   }
   if (cells.empty() && problem.empty()) {
@@ -238,23 +285,6 @@ void RunCell(const Cell& cell) {
   EXPECT_EQ(windows_test::ReadTextFormat(CF_TEXT), cell.text_to_copy);
 }
 
-// A test's name from its words: "say \"hi\"" in "cmd.exe" gives CmdExe_SayHi; the row's number
-// goes between, as texts may differ in their punctuation alone.
-std::string NameOf(const std::string& text) {
-  std::string name;
-  bool word_start = true;
-  for (const char character : text) {
-    if (std::isalnum(static_cast<unsigned char>(character)) != 0) {
-      name += word_start ? static_cast<char>(std::toupper(static_cast<unsigned char>(character)))
-                         : character;
-      word_start = false;
-    } else {
-      word_start = true;
-    }
-  }
-  return name.empty() ? "EmptyText" : name;
-}
-
 // Read from the README before GoogleTest registers the table's tests.
 std::vector<Cell> cells;
 
@@ -264,8 +294,7 @@ TEST_P(QuotingTable, CellCopiesItsText) { RunCell(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Readme, QuotingTable, ::testing::ValuesIn(cells),
                          [](const ::testing::TestParamInfo<Cell>& cell) {
-                           return NameOf(cell.param.column->heading) + "_" +
-                                  std::to_string(cell.param.row) + "_" +
+                           return NameOf(cell.param.column->heading, false) + "_" +
                                   NameOf(cell.param.text_to_copy);
                          });
 

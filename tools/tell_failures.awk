@@ -1,0 +1,59 @@
+# Prints each failure in a preset's log, as tools/test reads it while it grows: a test that ctest
+# reports failed (its result line, then its output without GoogleTest's framing), a build step
+# that failed, or an error of CMake itself, each cut at limit lines, its lines prefixed with the
+# preset's name.
+#   awk -v preset=<name> -v logfile=<its log, named for the lines left out> -v limit=<lines> \
+#       -f tools/tell_failures.awk
+function finish() {
+  if (printing && hidden > 0) {
+    printf "[%s]   ... %d more line(s) in %s\n", preset, hidden, logfile
+  }
+  printing = 0
+  hidden = 0
+}
+function start(what) {
+  finish()
+  printf "[%s] %s\n", preset, what
+  printing = 1
+  shown = 0
+}
+# A line that ends what a failure printed: the next test, the next build step, the end.
+/^ *Start +[0-9]+: |^ *[0-9]+\/[0-9]+ Test +#[0-9]+: |^[0-9]+% tests passed|^\[[0-9]+\/[0-9]+\] |^ninja: build stopped/ {
+  finish()
+}
+# The rest of a regular expression that ctest quotes on its result line, which may hold
+# line ends: it ends at "]" and the time.
+in_regex {
+  if ($0 ~ /\] +[0-9.]+ sec$/) {
+    in_regex = 0
+  }
+  next
+}
+/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*(\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception)/ {
+  line = $0
+  sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", line)
+  if (index(line, " Regex=[") > 0) {
+    in_regex = line !~ /\] +[0-9.]+ sec$/
+    sub(/ Regex=\[.*/, " (the regular expression is in the test's CMake)", line)
+  }
+  start("FAILED: " line)
+  fflush()
+  next
+}
+/^FAILED: / { start("build step " $0); fflush(); next }
+# An error of CMake itself, unless it is in the output of a failed test.
+/^CMake Error/ && !printing { start($0); fflush(); next }
+printing {
+  # GoogleTest framing and blank lines say nothing of the failure.
+  if ($0 ~ /^$|^Running main\(\)|^Note: Google Test filter|^\[(==========|----------|       OK | RUN      |  PASSED  )\]|listed below:$|^ *[0-9]+ FAILED TESTS?$/) {
+    next
+  }
+  if (shown < limit) {
+    printf "[%s]   %s\n", preset, $0
+    shown++
+  } else {
+    hidden++
+  }
+  fflush()
+}
+END { finish() }
