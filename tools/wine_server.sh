@@ -7,8 +7,7 @@
 #                                  stays until stopped (one clipboard for a whole test run);
 #                                  run by ctest, it holds the build tree's lock until then
 #   wine_server.sh stop
-# A second prefix's server in the same ctest run, whose first holds the lock, is started and
-# stopped with --without-lock after the word.
+#   wine_server.sh prepare         sets the prefix up if it is new, and leaves no server running
 set -euo pipefail
 : "${WINEPREFIX:?}"
 # shellcheck source=tools/build_lock.sh
@@ -53,8 +52,11 @@ case "$1" in
     # session lasts until the last one's time is up, and then ends by itself.
     (sleep "$2" 2>/dev/null | setsid wine cmd /c pause >/dev/null 2>&1 &) </dev/null
     ;;
+  prepare)
+    ensure_prefix
+    ;;
   restart)
-    [ "${2:-}" = --without-lock ] || hold_build_lock_for_ctest
+    hold_build_lock_for_ctest
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ensure_prefix
     # Off the caller's output, which a server would otherwise hold open for good (ctest waits
@@ -64,6 +66,6 @@ case "$1" in
     ;;
   stop)
     wineserver -k || true
-    [ "${2:-}" = --without-lock ] || release_build_lock_for_ctest
+    release_build_lock_for_ctest
     ;;
 esac

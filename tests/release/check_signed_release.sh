@@ -4,9 +4,11 @@
 # GITHUB_REPOSITORY) with a throwaway certificate given as base64 and its password, and checks
 # it: osslsigncode verifies the exe, the build info names both hashes and the certificate,
 # tools/check_release accepts the exe, the zip's README and the manifests name the origin's
-# repository; and the environment of
-# a program that the release's test run started, and the copy's whole build tree, hold neither
-# the password nor the base64 text. Inside the release it makes, it reports itself as skipped.
+# repository; and the environment of a program that the release's test run started, and the
+# copy's whole build tree, hold neither the password nor the base64 text. The release is
+# narrowed as tools/release's header says: the exe alone built and one test run, as the
+# checkout's own run has built and tested the rest. Inside a release it makes, it reports itself
+# as skipped.
 #   check_signed_release.sh <checkout> <out>
 set -euo pipefail
 source=$1 out=$2
@@ -46,6 +48,7 @@ base64_text=$(base64 -w0 "$keys/release.p12")
 echo "Making a signed release in $copy (log: $out/release.log)"
 unset GITHUB_REPOSITORY
 QUILLORY_IN_SIGNED_RELEASE_CHECK=1 QUILLORY_WINDOWS_POWERSHELL=no \
+  QUILLORY_RELEASE_NARROWED_FOR_SIGNING_CHECK=1 \
   QUILLORY_SIGNING_PKCS12_BASE64=$base64_text QUILLORY_SIGNING_PASSWORD=$password \
   "$copy/tools/release" >"$out/release.log" 2>&1 </dev/null ||
   { tail -n 80 "$out/release.log"; fail "tools/release with a certificate made no release"; }

@@ -2,13 +2,38 @@ cmake_minimum_required(VERSION 3.25)
 # Holds the build's tests to what add_windows_test gives them: every test labelled
 # windows_program runs with the Wine environment and needs the wine_server fixture, and takes
 # the clipboard lock when it is labelled clipboard too; one labelled wine64 as well has the 64-bit
-# prefix's environment, fixture and lock instead. And every test that starts a Windows program is
+# prefixes' environment and fixture instead, and runs in a prefix and server of its own, which no
+# other test shares, so that it needs no lock. And every test that starts a Windows program is
 # so labelled: one whose program is Wine or ends in .exe, or any of whose words runs wine in a
 # shell's command (sh -c "... wine ...").
 # cmake -DCTEST=<ctest> -DBUILD=<build folder> -DWINE_ENVIRONMENT=<its list>
-#       [-DWINE64_ENVIRONMENT=<its list>] -P check_windows_test_settings.cmake
-execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${BUILD}
+#       [-DWINE64_ENVIRONMENT=<its list> -DWINE64_PREFIXES=<folder> -DRUN_IN_WINE64_PREFIX=<its
+#       command>] -P check_windows_test_settings.cmake
+# The listing is read from a copy of the build's test files, so that this ctest's log does not
+# take the place of the log of the run it is part of: only the files ctest reads, from the top
+# one down its subdirs(), as a build tree that a test makes inside this one (the signed release
+# check's) has files of its own, which come and go.
+set(test_files ${BUILD}/check-windows-test-settings)
+file(REMOVE_RECURSE ${test_files})
+set(folders .)
+while(folders)
+  list(POP_FRONT folders folder)
+  set(file ${BUILD}/${folder}/CTestTestfile.cmake)
+  if(EXISTS ${file})
+    configure_file(${file} ${test_files}/${folder}/CTestTestfile.cmake COPYONLY)
+    file(STRINGS ${file} subfolders REGEX "^subdirs\\(\"[^\"]+\"\\)$")
+    foreach(subfolder IN LISTS subfolders)
+      string(REGEX REPLACE "^subdirs\\(\"(.*)\"\\)$" "\\1" subfolder "${subfolder}")
+      cmake_path(ABSOLUTE_PATH subfolder BASE_DIRECTORY ${BUILD}/${folder} NORMALIZE)
+      cmake_path(RELATIVE_PATH subfolder BASE_DIRECTORY ${BUILD})
+      list(APPEND folders ${subfolder})
+    endforeach()
+  endif()
+endwhile()
+execute_process(COMMAND ${CTEST} --show-only=json-v1 --test-dir ${test_files}
                 OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
+file(REMOVE_RECURSE ${test_files})
+set(wine64_prefixes_seen "")
 string(JSON count LENGTH "${listing}" tests)
 math(EXPR last "${count} - 1")
 set(problems "")
@@ -58,11 +83,30 @@ foreach(index RANGE ${last})
   if("windows_program" IN_LIST LABELS)
     set(expected_environment "${WINE_ENVIRONMENT}")
     set(server wine_server)
-    set(lock clipboard)
     if("wine64" IN_LIST LABELS)
       set(expected_environment "${WINE64_ENVIRONMENT}")
-      set(server wine64_server)
-      set(lock clipboard64)
+      set(server wine64_prefix)
+      # Its own prefix, and so its own server and clipboard: no lock needed.
+      set(prefix "${ENVIRONMENT}")
+      list(FILTER prefix INCLUDE REGEX "^WINEPREFIX=")
+      string(JSON words ERROR_VARIABLE no_command LENGTH "${listing}" tests ${index} command)
+      set(command "")
+      if(NOT no_command AND words GREATER 0)
+        math(EXPR last_word "${words} - 1")
+        foreach(word_index RANGE ${last_word})
+          string(JSON word GET "${listing}" tests ${index} command ${word_index})
+          list(APPEND command "${word}")
+        endforeach()
+      endif()
+      list(LENGTH RUN_IN_WINE64_PREFIX run_length)
+      if(run_length GREATER 0)
+        list(SUBLIST command 0 ${run_length} command_start)
+      endif()
+      if(NOT prefix STREQUAL "WINEPREFIX=${WINE64_PREFIXES}/${name}" OR prefix IN_LIST wine64_prefixes_seen
+         OR run_length EQUAL 0 OR NOT command_start STREQUAL RUN_IN_WINE64_PREFIX)
+        string(APPEND problems "${name} does not run in a 64-bit prefix and server of its own\n")
+      endif()
+      list(APPEND wine64_prefixes_seen "${prefix}")
     endif()
     foreach(setting IN LISTS expected_environment)
       if(NOT setting IN_LIST ENVIRONMENT)
@@ -72,10 +116,12 @@ foreach(index RANGE ${last})
     if(NOT server IN_LIST FIXTURES_REQUIRED)
       string(APPEND problems "${name} does not need the ${server} fixture\n")
     endif()
-    if("clipboard" IN_LIST LABELS)
+    if("wine64" IN_LIST LABELS)
+      # Neither the 32-bit clipboard's lock nor any other.
+    elseif("clipboard" IN_LIST LABELS)
       math(EXPR with_lock "${with_lock} + 1")
-      if(NOT lock IN_LIST RESOURCE_LOCK)
-        string(APPEND problems "${name} uses the clipboard without its lock ${lock}\n")
+      if(NOT "clipboard" IN_LIST RESOURCE_LOCK)
+        string(APPEND problems "${name} uses the clipboard without its lock clipboard\n")
       endif()
     else()
       math(EXPR without_lock "${without_lock} + 1")

@@ -7,8 +7,9 @@
 # such test to the last, and, when it reads or writes the clipboard (USES_CLIPBOARD), taking
 # turns with the others that do. Each is labelled windows_program, and clipboard too, which
 # windows_tests_get_their_wine_settings holds them to. With WINDOWS_POWERSHELL the test runs in a
-# 64-bit prefix of its own instead, where Windows' PowerShell 7 runs (and the 32-bit programs
-# through WoW64, as on 64-bit Windows), with its own server and clipboard, labelled wine64 too.
+# 64-bit prefix of its own instead (tests/wine/wine64_prefix.sh), where Windows' PowerShell 7
+# runs (and the 32-bit programs through WoW64, as on 64-bit Windows), with its own server and
+# clipboard, side by side with the others and taking turns with none; labelled wine64 too.
 # A program of ours that a test runs must be on the runners' list too (runner_programs, in
 # tests/windows/CMakeLists.txt), or be given WINE_ONLY with the reason the runners do not run it.
 #   add_windows_test(<name> [USES_CLIPBOARD] [WINDOWS_POWERSHELL] [FIXTURES <fixture>...]
@@ -27,34 +28,38 @@ set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
 set_tests_properties(wine_server_start wine_server_stop PROPERTIES ENVIRONMENT "${wine_environment}")
 
 # Windows' PowerShell 7, from the PowerShell package that tools/setup installs where the .NET SDK
-# is, and the Windows .NET root it runs on (DOTNET_ROOT, as a Windows path). Its prefix keeps
-# mscoree, which .NET needs to load; W^X is off, without which Wine 8's .NET crashes ("Internal
-# CLR error") after a few failed command look-ups. Its folder is on Wine's PATH, as an
-# installation puts it on a user's. No colours, which would wrap its messages in escapes.
-file(GLOB windows_pwsh ${PROJECT_SOURCE_DIR}/build/powershell/.store/powershell/*/powershell/*/tools/net*/any/win/pwsh.exe)
-file(GLOB windows_dotnet_fxr ${PROJECT_SOURCE_DIR}/build/windows-dotnet/root/host/fxr/*/hostfxr.dll)
+# is, and the Windows .NET root it runs on (DOTNET_ROOT, as a Windows path); a build sees them
+# again when tools/setup moves them, and a test that finds them gone says to configure again.
+# Its prefixes keep mscoree, which .NET needs to load; W^X is off, without which Wine 8's .NET
+# crashes ("Internal CLR error") after a few failed command look-ups. Its folder is on Wine's
+# PATH, as an installation puts it on a user's. No colours, which would wrap its messages in
+# escapes. Each test's prefix is made from one template, made once for the build tree.
+file(GLOB windows_pwsh CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/build/powershell/.store/powershell/*/powershell/*/tools/net*/any/win/pwsh.exe)
+file(GLOB windows_dotnet_fxr CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/build/windows-dotnet/root/host/fxr/*/hostfxr.dll)
 set(windows_pwsh_or_none none)
 set(wine64_environment "")
+set(wine64_template ${CMAKE_BINARY_DIR}/wineprefix64)
+set(wine64_prefixes ${CMAKE_BINARY_DIR}/wine64-prefixes)
+set(run_in_wine64_prefix ${PROJECT_SOURCE_DIR}/tests/wine/wine64_prefix.sh run ${wine64_template})
 if(windows_pwsh AND windows_dotnet_fxr)
   list(GET windows_pwsh 0 windows_pwsh)
+  list(GET windows_dotnet_fxr 0 windows_dotnet_fxr)
   cmake_path(GET windows_pwsh PARENT_PATH windows_pwsh_folder)
   string(REPLACE "/" "\\" windows_pwsh_path "Z:${windows_pwsh}")
   string(REPLACE "/" "\\" windows_pwsh_folder "Z:${windows_pwsh_folder}")
   string(REPLACE "/" "\\" windows_dotnet_root "Z:${PROJECT_SOURCE_DIR}/build/windows-dotnet/root")
   set(windows_pwsh_or_none ${windows_pwsh_path})
-  set(wine64_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix64 WINEARCH=win64
-      WINEDEBUG=-all WINEDLLOVERRIDES=mshtml= DOTNET_ROOT=${windows_dotnet_root}
-      DOTNET_EnableWriteXorExecute=0 POWERSHELL_TELEMETRY_OPTOUT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1
-      NO_COLOR=1 WINEPATH=${windows_pwsh_folder})
-  add_test(NAME wine64_server_start
-           COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh restart --without-lock)
-  add_test(NAME wine64_server_stop
-           COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh stop --without-lock)
+  set(wine64_environment WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mshtml=
+      DOTNET_ROOT=${windows_dotnet_root} DOTNET_EnableWriteXorExecute=0
+      POWERSHELL_TELEMETRY_OPTOUT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1 NO_COLOR=1
+      WINEPATH=${windows_pwsh_folder})
   # Within the first server's time, which holds the build tree's lock.
-  set_tests_properties(wine64_server_start PROPERTIES FIXTURES_SETUP wine64_server)
-  set_tests_properties(wine64_server_stop PROPERTIES FIXTURES_CLEANUP wine64_server)
-  set_tests_properties(wine64_server_start wine64_server_stop PROPERTIES
-                       ENVIRONMENT "${wine64_environment}" FIXTURES_REQUIRED wine_server)
+  add_test(NAME wine64_prefix
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/wine64_prefix.sh template ${wine64_template}
+                   ${windows_pwsh} ${windows_dotnet_fxr})
+  set_tests_properties(wine64_prefix PROPERTIES FIXTURES_SETUP wine64_prefix
+                       ENVIRONMENT "${wine64_environment};WINEPREFIX=${wine64_template}"
+                       FIXTURES_REQUIRED wine_server)
 endif()
 
 function(add_windows_test name)
@@ -75,7 +80,6 @@ function(add_windows_test name)
   set(labels windows_program)
   set(environment "${wine_environment}")
   set(server wine_server)
-  set(clipboard clipboard)
   if(test_WINDOWS_POWERSHELL)
     if(NOT wine64_environment)
       # Reported as skipped, by name, with what it needs.
@@ -85,14 +89,22 @@ function(add_windows_test name)
       return()
     endif()
     list(APPEND labels wine64)
-    set(environment "${wine64_environment}")
-    set(server "wine_server;wine64_server")
-    set(clipboard clipboard64)
+    set(environment "${wine64_environment};WINEPREFIX=${wine64_prefixes}/${name}")
+    set(server "wine_server;wine64_prefix")
+    # Run by the script, which is given a target's file and Wine, which ctest adds only to a
+    # command that starts with the target.
+    if(TARGET ${program})
+      list(POP_FRONT test_COMMAND)
+      list(PREPEND test_COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${program}>)
+    endif()
+    set(test_COMMAND ${run_in_wine64_prefix} ${test_COMMAND})
   endif()
   add_test(NAME ${name} COMMAND ${test_COMMAND} ${folder})
   if(test_USES_CLIPBOARD)
     list(APPEND labels clipboard)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${clipboard})
+    if(NOT test_WINDOWS_POWERSHELL)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK clipboard)
+    endif()
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
                        FIXTURES_REQUIRED "${server};${test_FIXTURES}" LABELS "${labels}")
@@ -105,21 +117,27 @@ set(locale_settings_unset "LC_ALL=unset:;LANGUAGE=unset:;LANG=unset:")
 # Windows program without it.
 set(check_windows_test_settings ${CMAKE_COMMAND} -DCTEST=${CMAKE_CTEST_COMMAND}
     "-DWINE_ENVIRONMENT=${wine_environment}" "-DWINE64_ENVIRONMENT=${wine64_environment}"
+    -DWINE64_PREFIXES=${wine64_prefixes} "-DRUN_IN_WINE64_PREFIX=${run_in_wine64_prefix}"
     -P ${PROJECT_SOURCE_DIR}/tests/wine/check_windows_test_settings.cmake)
 add_test(NAME windows_tests_get_their_wine_settings
          COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} ${check_windows_test_settings})
-# Planted in a test list of its own: a shell that starts Wine, and a 64-bit test without its lock.
+# Planted in a test list of its own: a shell that starts Wine, a clipboard test without its
+# lock, and a 64-bit test in the 32-bit prefix, as a test in a shared one would be.
 set(planted_tests ${PROJECT_BINARY_DIR}/planted-windows-tests)
 file(WRITE ${planted_tests}/CTestTestfile.cmake
 "add_test(shell_starting_wine sh -c \"cd /tmp && wine cmd /c exit\")
-add_test(powershell_test_without_its_lock true)
-set_tests_properties(powershell_test_without_its_lock PROPERTIES
-  LABELS \"windows_program;wine64;clipboard\" RESOURCE_LOCK clipboard)
+add_test(clipboard_test_without_its_lock true)
+set_tests_properties(clipboard_test_without_its_lock PROPERTIES
+  LABELS \"windows_program;clipboard\" FIXTURES_REQUIRED wine_server)
+add_test(powershell_test_in_a_shared_prefix true)
+set_tests_properties(powershell_test_in_a_shared_prefix PROPERTIES
+  LABELS \"windows_program;wine64;clipboard\" FIXTURES_REQUIRED wine_server
+  ENVIRONMENT \"WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix\")
 ")
 add_test(NAME windows_test_settings_check_finds_each_planted_fault
          COMMAND ${CMAKE_COMMAND} -DBUILD=${planted_tests} ${check_windows_test_settings})
 # CMake wraps the message where the lines' lengths put the breaks.
 string(REPLACE " " "[ \n]+" planted_findings
-  "shell_starting_wine runs a Windows program but was not added by add_windows_test.*powershell_test_without_its_lock does not need the wine64_server fixture.*powershell_test_without_its_lock uses the clipboard without its lock clipboard64")
+  "shell_starting_wine runs a Windows program but was not added by add_windows_test.*clipboard_test_without_its_lock uses the clipboard without its lock clipboard.*powershell_test_in_a_shared_prefix does not run in a 64-bit prefix and server of its own.*powershell_test_in_a_shared_prefix does not need the wine64_prefix fixture")
 set_tests_properties(windows_test_settings_check_finds_each_planted_fault PROPERTIES
                      PASS_REGULAR_EXPRESSION "${planted_findings}")
