@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "windows/windows_test_support.h"
+#include "windows/clipboard_access.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "windows/clipboard_access.h"
+
 namespace windows_test {
 
 struct ProcessResult {
@@ -44,15 +46,6 @@ std::string DescribeEnd(const ProcessResult& run, const std::string& program);
 // clipboard busy; 100 ms under Wine, where none listens. When it never settles, adds a failure
 // that names who held the clipboard, and gives false.
 bool WaitForQuietClipboard();
-
-// Another program may briefly hold the clipboard; a reader waits for it, 5 seconds at most, as
-// pasting programs do. The owner window, where one is needed, is the caller's.
-constexpr DWORD kClipboardPatienceMs = 5000;
-bool OpenClipboardPatiently(HWND owner = nullptr, DWORD patience_ms = kClipboardPatienceMs);
-// Who holds the clipboard open now: its window's process id and image, when it named a window.
-std::string DescribeClipboardHolder();
-// For a failed patient open: how long it waited, and who holds the clipboard.
-std::string ClipboardBusyMessage(DWORD patience_ms = kClipboardPatienceMs);
 
 struct ClipboardData {
   bool present = false;
