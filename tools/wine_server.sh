@@ -34,14 +34,24 @@ release_build_lock_for_ctest() {
 
 ensure_prefix() {
   [ -f "$WINEPREFIX/.set-up" ] && return
-  echo "Setting up the Wine prefix $WINEPREFIX (several seconds)"
   mkdir -p "$WINEPREFIX"
-  # Setting a new prefix up goes on in the background after wineboot returns: wait until that
-  # server has finished and gone. Without offers to install Mono or Gecko, whatever the
-  # prefix's own settings (.NET needs mscoree once it is set up).
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.set-up"
+  # One setting-up at a time: tools/test starts it while the build runs, and a test that needs
+  # the prefix waits for it.
+  local lock
+  exec {lock}>"$WINEPREFIX.lock"
+  flock "$lock"
+  if [ ! -f "$WINEPREFIX/.set-up" ]; then
+    echo "Setting up the Wine prefix $WINEPREFIX (several seconds)"
+    # Setting a new prefix up goes on in the background after wineboot returns: wait until that
+    # server has finished and gone. Without offers to install Mono or Gecko, whatever the
+    # prefix's own settings (.NET needs mscoree once it is set up). The lock is this script's
+    # alone, not the server's.
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1 \
+      {lock}>&-
+    wineserver -w
+    touch "$WINEPREFIX/.set-up"
+  fi
+  exec {lock}>&-
 }
 
 case "$1" in
@@ -57,8 +67,8 @@ case "$1" in
     ;;
   restart)
     hold_build_lock_for_ctest
-    wineserver -k </dev/null >/dev/null 2>&1 || true
     ensure_prefix
+    wineserver -k </dev/null >/dev/null 2>&1 || true
     # Off the caller's output, which a server would otherwise hold open for good (ctest waits
     # for it); Wine's own services start here too, rather than in the first program's run.
     wineserver -p </dev/null >/dev/null 2>&1
