@@ -25,6 +25,8 @@ mkdir -p "$out/unpacked"
 # The keys live outside the build tree, as an owner's would, and go when this ends.
 keys=$(mktemp -d)
 trap 'rm -rf "$keys"' EXIT
+# Older than the key: a file of the build tree written before it cannot hold it.
+touch "$keys/stamp"
 QUILLORY_SIGNING_PASSWORD=$(openssl rand -hex 16)
 export QUILLORY_SIGNING_PASSWORD
 make_certificate "$keys" release "Quillory throwaway test signing" "$QUILLORY_SIGNING_PASSWORD"
@@ -48,11 +50,13 @@ require_signed_build_info "$out/unpacked/BUILD-INFO.txt" "$exe" "$built" "$keys/
 (cd "$out/release" && sha256sum --check --quiet "$zip_name.sha256") ||
   fail "$zip_name.sha256 is not the zip's"
 
-for secret in "$QUILLORY_SIGNING_PASSWORD" "$(sed -n 2p "$keys/release.key")"; do
-  if grep -rqF -- "$secret" "$out/unpacked" "$build_tree"; then
-    fail "the signing key or its password is in the zip or the build tree"
-  fi
-done
+# The whole zip, and every file of the build tree written since the key was made: the rest of
+# the tree (Wine's prefixes, Windows' .NET, the Node.js packages) is gigabytes that predate it.
+secrets=(-e "$QUILLORY_SIGNING_PASSWORD" -e "$(sed -n 2p "$keys/release.key")")
+holders=$(grep -rlF "${secrets[@]}" "$out/unpacked" || true)
+holders+=$(find "$build_tree" -type f -newer "$keys/stamp" -print0 |
+             xargs -0 -r grep -lF "${secrets[@]}" || true)
+[ -z "$holders" ] || fail "the signing key or its password is in the zip or the build tree: $holders"
 
 # The owner's own signing tool, named by QUILLORY_SIGNING_COMMAND, signs in place of the
 # PKCS#12 path, and the build info names its certificate just the same.
