@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "row_name.h"
+#include "same_bytes.h"
 #include "windows/windows_test_support.h"
 
 namespace {
@@ -200,9 +201,7 @@ TEST_F(EndToEnd, TextAtCommandLineLimitArrivesExactly) {
     text += static_cast<char>('a' + (i % 26));
   }
   ExpectQuietSuccess(RunQuillory(text));
-  const std::string copied = ReadText();
-  EXPECT_EQ(copied.size(), text.size());
-  EXPECT_TRUE(copied == text) << "the text arrived changed";  // too long to print
+  EXPECT_TRUE(SameBytes(text, ReadText()));
 }
 
 struct UsageCase {
