@@ -1,9 +1,15 @@
 # Prints each failure in a preset's log, as tools/test reads it while it grows: a test that ctest
-# reports failed (its result line, then its output without GoogleTest's framing), a build step
-# that failed, or an error of CMake itself, each cut at limit lines, its lines prefixed with the
-# preset's name.
+# reports failed (its result line, then its output without GoogleTest's framing and Wine's
+# notes), a build step that failed, or an error of CMake itself, each cut at limit lines, its
+# lines prefixed with the preset's name. Past the first detailed failures (5 unless given), one
+# fault's many failures are named alone, by their result lines.
 #   awk -v preset=<name> -v logfile=<its log, named for the lines left out> -v limit=<lines> \
-#       -f tools/tell_failures.awk
+#       [-v detailed=<failures>] -f tools/tell_failures.awk
+BEGIN {
+  if (detailed == "") {
+    detailed = 5
+  }
+}
 function finish() {
   if (printing && hidden > 0) {
     printf "[%s]   ... %d more line(s) in %s\n", preset, hidden, logfile
@@ -14,7 +20,11 @@ function finish() {
 function start(what) {
   finish()
   printf "[%s] %s\n", preset, what
-  printing = 1
+  failures++
+  printing = failures <= detailed
+  if (failures == detailed + 1) {
+    printf "[%s]   (from here on the failures are named alone: their lines are in %s)\n", preset, logfile
+  }
   shown = 0
 }
 # A line that ends what a failure printed: the next test, the next build step, the end.
@@ -44,8 +54,12 @@ in_regex {
 # An error of CMake itself, unless it is in the output of a failed test.
 /^CMake Error/ && !printing { start($0); fflush(); next }
 printing {
-  # GoogleTest framing and blank lines say nothing of the failure.
-  if ($0 ~ /^$|^Running main\(\)|^Note: Google Test filter|^\[(==========|----------|       OK | RUN      |  PASSED  )\]|listed below:$|^ *[0-9]+ FAILED TESTS?$/) {
+  # GoogleTest framing, its closing list of what failed, blank lines and the note Wine prints at
+  # every start say nothing of the failure.
+  if ($0 ~ /^$|^Running main\(\)|^Note: Google Test filter|^\[(==========|----------|       OK | RUN      |  PASSED  )\]|listed below:$|^ *[0-9]+ FAILED TESTS?$|^wine: Read access denied for device/) {
+    next
+  }
+  if ($0 ~ /^\[  FAILED  \] / && $0 !~ / \([0-9]+ ms\)$/) {
     next
   }
   if (shown < limit) {
