@@ -94,7 +94,13 @@ function Start-ReleaseServer {
     $listener = $using:listener
     $folder = $using:served
     while ($true) {
-      $client = $listener.AcceptTcpClient()
+      # Stopping the listener ends the wait for a client with an error, and the server with it:
+      # an error outside a try would only end this statement, and the loop would spin on it.
+      try {
+        $client = $listener.AcceptTcpClient()
+      } catch {
+        break
+      }
       try {
         $stream = $client.GetStream()
         $stream.ReadTimeout = 5000
