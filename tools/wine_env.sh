@@ -4,3 +4,8 @@
 # Windows build's tests take the same settings from the line below (tests/wine/wine_tests.cmake).
 wine_settings=(WINEARCH=win32 WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
 export WINEPREFIX="$PWD/build/windows-x86/wineprefix" "${wine_settings[@]}"
+# Windows' PowerShell runs in 64-bit prefixes made from the tree's template
+# (tests/wine/wine64_prefix.sh), which keep mscoree, as .NET needs it; the tests take these
+# settings from the line below too, and tools/test makes the template with them.
+# shellcheck disable=SC2034 # for the scripts that source this
+wine64_settings=(WINEARCH=win64 WINEDEBUG=-all "WINEDLLOVERRIDES=mshtml=")

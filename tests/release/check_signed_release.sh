@@ -7,15 +7,11 @@
 # repository; and the environment of a program that the release's test run started, and the
 # copy's whole build tree, hold neither the password nor the base64 text. The release is
 # narrowed as tools/release's header says: the exe alone built and one test run, as the
-# checkout's own run has built and tested the rest. Inside a release it makes, it reports itself
-# as skipped.
+# checkout's own run has built and tested the rest, this check among them, so the release's own
+# run cannot start it again.
 #   check_signed_release.sh <checkout> <out>
 set -euo pipefail
 source=$1 out=$2
-if [ -n "${QUILLORY_IN_SIGNED_RELEASE_CHECK:-}" ]; then
-  echo "Not run: this is the test run of the release that the signed release check makes."
-  exit 77
-fi
 # shellcheck source=tests/release/signing_test_helpers.sh
 . "$(dirname "$0")/signing_test_helpers.sh"
 
@@ -32,10 +28,9 @@ git -C "$copy" add --all
 git -C "$copy" -c user.name=Quillory -c user.email=quillory@example.invalid commit --quiet \
   --message "The checkout, copied"
 git -C "$copy" remote add origin https://github.com/example-owner/quillory.git
-# The tests' Node.js packages and PowerShell, as tools/setup installed them for the checkout.
-# Not Windows' PowerShell (QUILLORY_WINDOWS_POWERSHELL=no below): the release's test run there
-# skips, by name, the tests that the checkout's own run has run under it, and makes no second
-# 64-bit prefix.
+# The tests' Node.js packages and PowerShell, as tools/setup installed them for the checkout, so
+# that the release's tools/setup installs neither again; nor Windows' .NET
+# (QUILLORY_WINDOWS_POWERSHELL=no below), which no test of the narrowed release uses.
 ln -s "$source/build/node" "$copy/build/node"
 [ ! -d "$source/build/powershell" ] || ln -s "$source/build/powershell" "$copy/build/powershell"
 
@@ -47,8 +42,7 @@ base64_text=$(base64 -w0 "$keys/release.p12")
 
 echo "Making a signed release in $copy (log: $out/release.log)"
 unset GITHUB_REPOSITORY
-QUILLORY_IN_SIGNED_RELEASE_CHECK=1 QUILLORY_WINDOWS_POWERSHELL=no \
-  QUILLORY_RELEASE_NARROWED_FOR_SIGNING_CHECK=1 \
+QUILLORY_WINDOWS_POWERSHELL=no QUILLORY_RELEASE_NARROWED_FOR_SIGNING_CHECK=1 \
   QUILLORY_SIGNING_PKCS12_BASE64=$base64_text QUILLORY_SIGNING_PASSWORD=$password \
   "$copy/tools/release" >"$out/release.log" 2>&1 </dev/null ||
   { tail -n 80 "$out/release.log"; fail "tools/release with a certificate made no release"; }

@@ -126,8 +126,7 @@ add_test(NAME test_run_environment_holds_no_signing_setting
 add_test(NAME signed_release_made_by_tools_release
          COMMAND ${PROJECT_SOURCE_DIR}/tests/release/check_signed_release.sh ${PROJECT_SOURCE_DIR}
                  ${PROJECT_BINARY_DIR}/signed-release-check)
-set_tests_properties(signed_release_made_by_tools_release PROPERTIES SKIP_RETURN_CODE 77
-                     TIMEOUT 1800)
+set_tests_properties(signed_release_made_by_tools_release PROPERTIES TIMEOUT 600)
 
 # PASS_REGULAR_EXPRESSION passes whatever the status, so the command prints it.
 function(add_signed_release_check name exe expected)

@@ -14,8 +14,10 @@ function Write-Annotation {
   [OutputType([string])]
   param([ValidateSet('notice', 'warning', 'error')] [string] $Kind, [string] $Title,
         [string] $Message)
-  $data = $Message.Replace('%', '%25').Replace("`r", '%0D').Replace("`n", '%0A')
-  $property = $Title.Replace('%', '%25').Replace("`r", '%0D').Replace("`n", '%0A').
-    Replace(':', '%3A').Replace(',', '%2C')
-  Write-Output "::$Kind title=$property::$data"
+  $escape = {
+    param([string] $Text)
+    $Text.Replace('%', '%25').Replace("`r", '%0D').Replace("`n", '%0A')
+  }
+  $property = (& $escape $Title).Replace(':', '%3A').Replace(',', '%2C')
+  Write-Output "::$Kind title=$property::$(& $escape $Message)"
 }

@@ -15,10 +15,13 @@
 #   add_windows_test(<name> [USES_CLIPBOARD] [WINDOWS_POWERSHELL] [FIXTURES <fixture>...]
 #                    [WORKING_DIRECTORY <folder>] [WINE_ONLY <reason>] COMMAND <command>...)
 
-# The settings of tools/wine_env.sh, read from its wine_settings line, and the build's prefix.
-file(STRINGS ${PROJECT_SOURCE_DIR}/tools/wine_env.sh wine_settings REGEX "^wine_settings=\\(")
-string(REGEX REPLACE "^wine_settings=\\((.*)\\)$" "\\1" wine_settings "${wine_settings}")
-separate_arguments(wine_settings UNIX_COMMAND "${wine_settings}")
+# The settings of tools/wine_env.sh, read from its wine_settings and wine64_settings lines, and
+# the build's prefix.
+foreach(settings wine_settings wine64_settings)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/tools/wine_env.sh ${settings} REGEX "^${settings}=\\(")
+  string(REGEX REPLACE "^${settings}=\\((.*)\\)$" "\\1" ${settings} "${${settings}}")
+  separate_arguments(${settings} UNIX_COMMAND "${${settings}}")
+endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/wine_env.sh)
 set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${wine_settings})
 add_test(NAME wine_server_start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh restart)
@@ -30,7 +33,7 @@ set_tests_properties(wine_server_start wine_server_stop PROPERTIES ENVIRONMENT "
 # Windows' PowerShell 7, from the PowerShell package that tools/setup installs where the .NET SDK
 # is, and the Windows .NET root it runs on (DOTNET_ROOT, as a Windows path); a build sees them
 # again when tools/setup moves them, and a test that finds them gone says to configure again.
-# Its prefixes keep mscoree, which .NET needs to load; W^X is off, without which Wine 8's .NET
+# Its prefixes keep mscoree (tools/wine_env.sh); W^X is off, without which Wine 8's .NET
 # crashes ("Internal CLR error") after a few failed command look-ups. Its folder is on Wine's
 # PATH, as an installation puts it on a user's. No colours, which would wrap its messages in
 # escapes. Each test's prefix is made from one template, made once for the build tree.
@@ -49,8 +52,8 @@ if(windows_pwsh AND windows_dotnet_fxr)
   string(REPLACE "/" "\\" windows_pwsh_folder "Z:${windows_pwsh_folder}")
   string(REPLACE "/" "\\" windows_dotnet_root "Z:${PROJECT_SOURCE_DIR}/build/windows-dotnet/root")
   set(windows_pwsh_or_none ${windows_pwsh_path})
-  set(wine64_environment WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES=mshtml=
-      DOTNET_ROOT=${windows_dotnet_root} DOTNET_EnableWriteXorExecute=0
+  set(wine64_environment ${wine64_settings} DOTNET_ROOT=${windows_dotnet_root}
+      DOTNET_EnableWriteXorExecute=0
       POWERSHELL_TELEMETRY_OPTOUT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1 NO_COLOR=1
       WINEPATH=${windows_pwsh_folder})
   # Within the first server's time, which holds the build tree's lock.
