@@ -19,10 +19,11 @@
 const { createHash } = require("node:crypto");
 const { existsSync, readFileSync, readdirSync } = require("node:fs");
 const path = require("node:path");
-const AdmZip = require("adm-zip");
-const Ajv = require("ajv");
-const addFormats = require("ajv-formats");
-const YAML = require("yaml");
+const { requirePackage } = require("../node/require_package.cjs");
+const AdmZip = requirePackage("adm-zip");
+const Ajv = requirePackage("ajv");
+const addFormats = requirePackage("ajv-formats");
+const YAML = requirePackage("yaml", ["parse"]);
 
 const notRun = 77;
 const sha256 = (bytes) => createHash("sha256").update(bytes).digest("hex");

@@ -12,7 +12,8 @@ const { spawnSync } = require("node:child_process");
 const { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const YAML = require("yaml");
+const { requirePackage } = require("../node/require_package.cjs");
+const YAML = requirePackage("yaml", ["parseDocument"]);
 
 // Each pwsh or powershell step's run: block of a workflow, with where it stands.
 function workflowSteps(file) {

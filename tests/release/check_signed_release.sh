@@ -31,6 +31,8 @@ git -C "$copy" remote add origin https://github.com/example-owner/quillory.git
 # The tests' Node.js packages and PowerShell, as tools/setup installed them for the checkout, so
 # that the release's tools/setup installs neither again; nor Windows' .NET
 # (QUILLORY_WINDOWS_POWERSHELL=no below), which no test of the narrowed release uses.
+[ -d "$source/build/node/node_modules" ] ||
+  fail "The tests' Node.js packages are missing from $source/build/node: run tools/setup."
 ln -s "$source/build/node" "$copy/build/node"
 [ ! -d "$source/build/powershell" ] || ln -s "$source/build/powershell" "$copy/build/powershell"
 
@@ -47,7 +49,9 @@ QUILLORY_WINDOWS_POWERSHELL=no QUILLORY_RELEASE_NARROWED_FOR_SIGNING_CHECK=1 \
   "$copy/tools/release" >"$out/release.log" 2>&1 </dev/null ||
   { tail -n 80 "$out/release.log"; fail "tools/release with a certificate made no release"; }
 
-release=$copy/build/release
+# Gathered where the release job uploads nothing from: a narrowed release is never published.
+release=$copy/build/signing-check-release
+[ ! -e "$copy/build/release" ] || fail "the narrowed release wrote build/release, which is published"
 mkdir -p "$out/unpacked"
 (cd "$out/unpacked" && cmake -E tar xf "$release"/Quillory-*-win32.zip)
 exe=$out/unpacked/quillory.exe

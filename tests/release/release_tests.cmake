@@ -126,7 +126,9 @@ add_test(NAME test_run_environment_holds_no_signing_setting
 add_test(NAME signed_release_made_by_tools_release
          COMMAND ${PROJECT_SOURCE_DIR}/tests/release/check_signed_release.sh ${PROJECT_SOURCE_DIR}
                  ${PROJECT_BINARY_DIR}/signed-release-check)
-set_tests_properties(signed_release_made_by_tools_release PROPERTIES TIMEOUT 600)
+# It runs inside every release job, and so does its tools/release: with GitHub's variables.
+set_tests_properties(signed_release_made_by_tools_release PROPERTIES TIMEOUT 600
+                     ENVIRONMENT "${github_job_environment}")
 
 # PASS_REGULAR_EXPRESSION passes whatever the status, so the command prints it.
 function(add_signed_release_check name exe expected)

@@ -19,6 +19,7 @@ param(
 Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
 . (Join-Path $PSScriptRoot 'job_summary.ps1')
+. (Join-Path $PSScriptRoot 'package_install_support.ps1')
 if (-not $Release -and ($Manager -eq 'Winget' -or -not $ManifestUrl)) {
   throw 'Give -Release, or -ManifestUrl with -Manager Scoop'
 }
@@ -44,7 +45,7 @@ function Invoke-NewShell([string] $Command) {
   try {
     $env:Path = [Environment]::GetEnvironmentVariable('Path', 'Machine') + ';' +
       [Environment]::GetEnvironmentVariable('Path', 'User')
-    & pwsh -NoProfile -NonInteractive -Command $Command | Out-Host
+    & $pwsh -NoProfile -NonInteractive -Command $Command | Out-Host
     return $LASTEXITCODE
   } finally {
     $env:Path = $inherited
@@ -62,79 +63,16 @@ function Install-Scoop {
   # 'Stop' preference. It refuses an administrator unless told, except where GITHUB_ACTIONS or
   # CI is set: the switch keeps the trial from depending on that exemption. It ends with a
   # status other than 0 only when it gives up.
-  & pwsh -NoProfile -NonInteractive -File $installer -RunAsAdmin | Out-Host
+  & $pwsh -NoProfile -NonInteractive -File $installer -RunAsAdmin | Out-Host
   if ($LASTEXITCODE -ne 0) {
     throw "Scoop's installer gave up (status $LASTEXITCODE)"
   }
   $scoop = Join-Path $env:USERPROFILE 'scoop'
   Invoke-Native git @('-C', (Join-Path $scoop 'apps\scoop\current'), 'checkout', '--quiet',
-    '--detach', $scoopRelease)
+    '--detach', $scoopRelease) | Out-Host
   $env:Path = (Join-Path $scoop 'shims') + ';' + $env:Path
-}
-
-# Serves the release folder's files on the loopback address, and gives the server and the zip's
-# URL there: a small HTTP file server on a thread of this session, so that the trial needs
-# nothing but PowerShell. It answers GET and HEAD for a file directly in the folder, 404 for
-# anything else, and ends when its listener is stopped. It serves one connection at a time, and
-# gives each a few seconds to send its request: a client that connects and sends nothing (as
-# winget's Delivery Optimization may, before it falls back to its own download) is then closed,
-# and the next one served.
-function Start-ReleaseServer {
-  [CmdletBinding(SupportsShouldProcess)]
-  [OutputType([hashtable])]
-  param()
-  if (-not $PSCmdlet.ShouldProcess($Release, 'Serve on the loopback address')) {
-    return $null
-  }
-  # A port the system chooses, so that two runs on one machine do not meet.
-  $listener = [System.Net.Sockets.TcpListener]::new([System.Net.IPAddress]::Loopback, 0)
-  $listener.Start()
-  $served = (Resolve-Path -LiteralPath $Release).Path
-  $job = Start-ThreadJob -ScriptBlock {
-    $listener = $using:listener
-    $folder = $using:served
-    while ($true) {
-      # Stopping the listener ends the wait for a client with an error, and the server with it:
-      # an error outside a try would only end this statement, and the loop would spin on it.
-      try {
-        $client = $listener.AcceptTcpClient()
-      } catch {
-        break
-      }
-      try {
-        $stream = $client.GetStream()
-        $stream.ReadTimeout = 5000
-        $stream.WriteTimeout = 5000
-        $reader = [System.IO.StreamReader]::new($stream, [System.Text.Encoding]::ASCII, $false,
-                                                4096, $true)
-        $method, $target, $null = "$($reader.ReadLine())".Split(' ')
-        while ($reader.ReadLine()) { }  # the headers, up to the blank line
-        $name = [System.Uri]::UnescapeDataString("$target".TrimStart('/'))
-        $file = Join-Path $folder $name
-        if ($method -notin 'GET', 'HEAD' -or $name -notmatch '^[\w.-]+$' -or
-            -not (Test-Path -LiteralPath $file -PathType Leaf)) {
-          $header = "HTTP/1.1 404 Not Found`r`nContent-Length: 0`r`nConnection: close`r`n`r`n"
-          $body = [byte[]] @()
-        } else {
-          $body = [System.IO.File]::ReadAllBytes($file)
-          $header = "HTTP/1.1 200 OK`r`nContent-Type: application/octet-stream`r`n" +
-            "Content-Length: $($body.Length)`r`nConnection: close`r`n`r`n"
-        }
-        $bytes = [System.Text.Encoding]::ASCII.GetBytes($header)
-        $stream.Write($bytes, 0, $bytes.Length)
-        if ($method -eq 'GET') {
-          $stream.Write($body, 0, $body.Length)
-        }
-      } catch {
-        Write-Warning "The release server could not answer: $_"
-      } finally {
-        $client.Dispose()
-      }
-    }
-  }
-  $zipName = (Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip').Name
-  $url = "http://127.0.0.1:$($listener.LocalEndpoint.Port)/$zipName"
-  return @{ Job = $job; Listener = $listener; Url = $url }
+  # What the user's scoop command runs.
+  return Join-Path $scoop 'shims\scoop.ps1'
 }
 
 # A copy of the release's manifest whose one change is the zip's URL, pointing at the local
@@ -209,7 +147,7 @@ $what = if ($Release) { "from the release's manifest" } else { "from $ManifestUr
 $server = $null
 try {
   if ($Release) {
-    $server = Start-ReleaseServer
+    $server = Start-ReleaseServer -Folder $Release
     $manifest = New-LocalManifest $server.Url
     Assert-LocalManifest $manifest $server.Url
     if ($PrepareOnly) {
@@ -220,11 +158,11 @@ try {
   }
 
   if ($Manager -eq 'Scoop') {
-    Install-Scoop
+    $scoop = Install-Scoop
     if (-not $Release) {
       $manifest = $ManifestUrl
     }
-    Invoke-Native scoop @('install', '--no-update-scoop', $manifest)
+    Invoke-Scoop $scoop @('install', '--no-update-scoop', $manifest)
   } else {
     # A manifest from a folder, not from winget's sources, needs this setting (as an administrator).
     Invoke-Native winget @('settings', '--enable', 'LocalManifestFiles')
@@ -255,7 +193,7 @@ try {
   }
 
   if ($Manager -eq 'Scoop') {
-    Invoke-Native scoop @('uninstall', 'quillory')
+    Invoke-Scoop $scoop @('uninstall', 'quillory')
   } else {
     Invoke-Native winget @('uninstall', '--manifest', $manifest, '--accept-source-agreements',
       '--disable-interactivity')
@@ -269,7 +207,6 @@ try {
   throw
 } finally {
   if ($server) {
-    $server.Listener.Stop()
-    Remove-Job -Job $server.Job -Force
+    Stop-ReleaseServer $server
   }
 }

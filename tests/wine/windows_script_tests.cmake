@@ -68,3 +68,40 @@ if(wine64_environment)
   set_tests_properties(annotation_keeps_its_whole_text PROPERTIES PASS_REGULAR_EXPRESSION
     "(^|\n)::warning title=Planted%3A a%2C b::100%25 of the first line%0D%0Aand the second\r?\n")
 endif()
+# The release's winget step, against stand-in wingets: one older than the manifests'
+# ManifestVersion, which an update leaves as it is, passes with a warning that names both
+# versions; a current one validates them, and refuses a copy whose files disagree.
+function(add_winget_validate_test name winget_version expected)
+  add_windows_test(winget_step_${name} WINDOWS_POWERSHELL FIXTURES manifests
+                   COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run_winget_validate_script.sh
+                           $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none}
+                           ${manifests}/winget ${PROJECT_BINARY_DIR}/winget-step/${name}
+                           ${winget_version} ${ARGN})
+  if(wine64_environment)
+    set_tests_properties(winget_step_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
+  endif()
+endfunction()
+set(winget_too_old "winget 1\\.6\\.10121 cannot read the manifests' ManifestVersion 1\\.10\\.0, and after an update it is winget 1\\.6\\.10121\\.")
+add_winget_validate_test(passes_with_a_warning_where_winget_is_too_old 1.6.10121
+  "Stand-in Repair-WinGetPackageManager: -AllUsers -Latest -Force.*::warning title=winget too old for the manifests::${winget_too_old}.*validate_winget_manifests\\.ps1 ended with status 0\nJob summary:\nNot validated by winget: ${winget_too_old}")
+add_winget_validate_test(passes_where_a_current_winget_validates 1.12.460
+  "Manifest validation succeeded\\..*validate_winget_manifests\\.ps1 ended with status 0\nJob summary:\nPassed: winget 1\\.12\\.460 validates the winget manifests\\.")
+add_winget_validate_test(fails_where_a_current_winget_refuses 1.12.460
+  "Manifest Error: Field: PackageVersion .*validate_winget_manifests\\.ps1 ended with status 1\nJob summary:\nFailed: winget 1\\.12\\.460 refuses the winget manifests"
+  inconsistent)
+# The install trials' parts under a pwsh step's 'Stop' preference: Scoop, run as a user's shell
+# runs it, goes on after an error of its own; the release server serves a download after clients
+# that reset, and its warnings reach the log.
+add_windows_test(package_install_support_runs_scoop_as_a_user_and_outlasts_resets
+                 WINDOWS_POWERSHELL FIXTURES archive
+                 COMMAND bash -c ". \"$1\" && shift && run_windows_powershell \"$1\" \"$2\" \"$3\" -Release \"$(windows_path \"$4\")\" -Work \"$(windows_path \"$5\")\"" run
+                         ${PROJECT_SOURCE_DIR}/tests/wine/windows_powershell.sh
+                         $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none}
+                         ${PROJECT_SOURCE_DIR}/tests/wine/package_install_support_probe.ps1
+                         ${PROJECT_BINARY_DIR}/archive-check/release
+                         ${PROJECT_BINARY_DIR}/package-install-support)
+if(wine64_environment)
+  set_tests_properties(package_install_support_runs_scoop_as_a_user_and_outlasts_resets
+    PROPERTIES PASS_REGULAR_EXPRESSION
+    "Stand-in Scoop: an error it goes on after.*Stand-in Scoop: install quillory done\r?\nInvoke-Scoop succeeded\r?\nThe zip was downloaded after the resetting clients\r?\n.*WARNING: The release server could not [^\n]*\nThe release server stopped")
+endif()
