@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,10 +33,53 @@ Bytes TextFormat(const std::string& text) {
 constexpr LCID kGerman = 0x0407;   // the system locale: ANSI code page 1252
 constexpr LCID kRussian = 0x0419;  // the input language: ANSI code page 1251
 
+// The calls made against those expected; where they differ, says where the two lists part and
+// what follows there in each, rather than printing both whole.
+void ExpectSameCalls(const std::vector<std::string>& expected,
+                     const std::vector<std::string>& made) {
+  if (made == expected) {
+    return;
+  }
+  std::size_t same = 0;
+  while (same < made.size() && same < expected.size() && made[same] == expected[same]) {
+    ++same;
+  }
+  auto from = [same](const std::vector<std::string>& calls) {
+    std::string text;
+    for (std::size_t index = same; index < calls.size(); ++index) {
+      text += (index == same ? "" : ", ") + calls[index];
+    }
+    return text.empty() ? std::string("nothing more") : text;
+  };
+  ADD_FAILURE() << "the calls are alike up to call " << same << " ("
+                << (same == 0 ? std::string("none made") : expected[same - 1]) << "), then:\n"
+                << "  expected: " << from(expected) << "\n"
+                << "  made:     " << from(made);
+}
+
+// Every block ended as a correct program leaves it: handed over, or, with handed_over false,
+// either freed or handed over; unlocked. A failure names each block that did not.
+void ExpectEveryBlockEnded(bool handed_over) {
+  std::string faults;
+  for (const standin::Block& block : standin::Blocks()) {
+    const bool ended = handed_over ? block.fate == standin::Fate::kOwnedByClipboard
+                                   : block.fate != standin::Fate::kLive;
+    if (!ended || block.lock_count != 0) {
+      faults += "\n  " + ::testing::PrintToString(block);
+    }
+  }
+  if (!faults.empty()) {
+    ADD_FAILURE() << (handed_over ? "not every block was handed over, unlocked:"
+                                  : "not every block was freed or handed over, unlocked:")
+                  << faults;
+  }
+}
+
 class Publisher : public ::testing::Test {
  protected:
   void SetUp() override {
     standin::Reset();
+    standin::NameBlocks({"the text block", "the locale block"});
     standin::PutOnClipboard(kUnicodeText, {'o', 0, 'l', 0, 'd', 0, 0, 0});
     standin::PutOnClipboard(kBitmap, {1, 2, 3});
     // A user who switched keyboards: the platform would label bare CF_TEXT as Russian text.
@@ -62,11 +106,10 @@ TEST_P(PublisherText, HandsOverExactBytesLabelledWithSystemLocale) {
   const std::string& text = GetParam().text;
   CopyTextToClipboard(text);
 
-  EXPECT_THAT(
-      standin::Calls(),
-      ElementsAre("GlobalAlloc", "GlobalLock", "GlobalUnlock", "GetSystemDefaultLCID",
-                  "GlobalAlloc", "GlobalLock", "GlobalUnlock", "OpenClipboard", "EmptyClipboard",
-                  "SetClipboardData", "SetClipboardData", "CloseClipboard"));
+  ExpectSameCalls({"GlobalAlloc", "GlobalLock", "GlobalUnlock", "GetSystemDefaultLCID",
+                   "GlobalAlloc", "GlobalLock", "GlobalUnlock", "OpenClipboard", "EmptyClipboard",
+                   "SetClipboardData", "SetClipboardData", "CloseClipboard"},
+                  standin::Calls());
   ASSERT_EQ(standin::Blocks().size(), 2U);
   const standin::Block& text_block = standin::Blocks().front();
   EXPECT_EQ(text_block.flags, 0x2042U);
@@ -75,10 +118,7 @@ TEST_P(PublisherText, HandsOverExactBytesLabelledWithSystemLocale) {
   const standin::Block& locale_block = standin::Blocks().back();
   EXPECT_EQ(locale_block.flags, 0x2042U);
   EXPECT_EQ(locale_block.size, sizeof(LCID));
-  for (const standin::Block& block : standin::Blocks()) {
-    EXPECT_EQ(block.lock_count, 0);
-    EXPECT_EQ(block.fate, standin::Fate::kOwnedByClipboard);
-  }
+  ExpectEveryBlockEnded(true);
 
   // The formats by their numbers, and the text's bytes apart: a mismatch then prints neither
   // whole.
@@ -129,11 +169,8 @@ TEST_P(PublisherFailure, ReleasesEveryBlockNotTakenAndClosesClipboard) {
   standin::FailCall(failure.failing_call, failure.nth);
   CopyTextToClipboard("text");
 
-  EXPECT_THAT(standin::Calls(), ElementsAreArray(failure.calls));
-  for (const standin::Block& block : standin::Blocks()) {
-    EXPECT_NE(block.fate, standin::Fate::kLive);
-    EXPECT_EQ(block.lock_count, 0);
-  }
+  ExpectSameCalls(failure.calls, standin::Calls());
+  ExpectEveryBlockEnded(false);
   const auto& formats = standin::ClipboardFormats();
   if (failure.text_copied) {
     ASSERT_EQ(formats.count(CF_TEXT), 1U);

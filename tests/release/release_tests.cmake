@@ -127,7 +127,7 @@ add_test(NAME signed_release_made_by_tools_release
          COMMAND ${PROJECT_SOURCE_DIR}/tests/release/check_signed_release.sh ${PROJECT_SOURCE_DIR}
                  ${PROJECT_BINARY_DIR}/signed-release-check)
 # It runs inside every release job, and so does its tools/release: with GitHub's variables.
-set_tests_properties(signed_release_made_by_tools_release PROPERTIES TIMEOUT 600
+set_tests_properties(signed_release_made_by_tools_release PROPERTIES TIMEOUT 300
                      ENVIRONMENT "${github_job_environment}")
 
 # PASS_REGULAR_EXPRESSION passes whatever the status, so the command prints it.

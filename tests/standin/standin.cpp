@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace standin {
 namespace {
@@ -19,6 +21,7 @@ struct Platform {
   std::map<std::string, int> failing_calls;  // name: the nth call fails, or every one for 0
   LCID system_locale = 0x0409;               // English (United States)
   LCID input_language = 0x0409;
+  std::vector<std::string> block_names;
 };
 
 Platform& State() {
@@ -34,7 +37,7 @@ bool Enter(const char* name) {
   return failing != State().failing_calls.end() && (failing->second == 0 || failing->second == nth);
 }
 
-void Misuse(const char* call, const char* what) {
+void Misuse(const char* call, const std::string& what) {
   State().misuses.push_back(std::string(call) + ": " + what);
 }
 
@@ -68,10 +71,10 @@ Block* FindLive(const char* call, HGLOBAL handle) {
   if (block == nullptr) {
     Misuse(call, "not a handle from GlobalAlloc");
   } else if (block->fate == Fate::kFreed) {
-    Misuse(call, "block already freed");
+    Misuse(call, BlockName(*block) + " already freed");
     block = nullptr;
   } else if (block->fate == Fate::kOwnedByClipboard) {
-    Misuse(call, "block belongs to the clipboard");
+    Misuse(call, BlockName(*block) + " belongs to the clipboard");
     block = nullptr;
   }
   return block;
@@ -79,7 +82,41 @@ Block* FindLive(const char* call, HGLOBAL handle) {
 
 }  // namespace
 
+void PrintTo(Fate fate, std::ostream* out) {
+  switch (fate) {
+    case Fate::kLive:
+      *out << "live (neither freed nor handed over)";
+      return;
+    case Fate::kFreed:
+      *out << "freed";
+      return;
+    case Fate::kOwnedByClipboard:
+      *out << "handed over to the clipboard";
+      return;
+  }
+  *out << "fate " << static_cast<int>(fate);
+}
+
+void PrintTo(const Block& block, std::ostream* out) {
+  *out << BlockName(block) << " (" << block.size << " bytes, ";
+  PrintTo(block.fate, out);
+  *out << ", locked " << block.lock_count << " time(s) more than unlocked)";
+}
+
 void Reset() { State() = Platform(); }
+
+void NameBlocks(std::vector<std::string> names) { State().block_names = std::move(names); }
+
+std::string BlockName(const Block& block) {
+  const auto& blocks = State().blocks;
+  for (std::size_t index = 0; index < blocks.size(); ++index) {
+    if (&blocks[index] == &block) {
+      return index < State().block_names.size() ? State().block_names[index]
+                                                : "block " + std::to_string(index + 1);
+    }
+  }
+  return "a block not allocated here";
+}
 
 const std::vector<std::string>& Calls() { return State().calls; }
 
@@ -122,6 +159,7 @@ std::vector<unsigned char> LocaleBytes(LCID locale) {
 }  // namespace standin
 
 using standin::Block;
+using standin::BlockName;
 using standin::Enter;
 using standin::Fate;
 using standin::FindLive;
@@ -163,7 +201,7 @@ BOOL GlobalUnlock(HGLOBAL memory) {
     return 0;
   }
   if (block->lock_count == 0) {
-    Misuse("GlobalUnlock", "block not locked");
+    Misuse("GlobalUnlock", BlockName(*block) + " not locked");
     return 0;
   }
   --block->lock_count;
@@ -227,7 +265,7 @@ HANDLE SetClipboardData(UINT format, HANDLE memory) {
     return nullptr;
   }
   if (block->lock_count != 0) {
-    Misuse("SetClipboardData", "block still locked");
+    Misuse("SetClipboardData", BlockName(*block) + " still locked");
   }
   block->fate = Fate::kOwnedByClipboard;
   State().clipboard_formats[format] = block->contents;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,18 @@ struct Block {
   Fate fate = Fate::kLive;
 };
 
-// Back to a fresh platform: no calls, no blocks, an empty and closed clipboard, no failures.
+// How a failed test prints a block's fate and a block: by name, not as bytes.
+void PrintTo(Fate fate, std::ostream* out);
+void PrintTo(const Block& block, std::ostream* out);
+
+// Back to a fresh platform: no calls, no blocks, an empty and closed clipboard, no failures,
+// no block names.
 void Reset();
+
+// Names for the blocks in the order they are allocated ("the text block"), which misuses and
+// printed blocks then use; a block without one is "block <n>", counting from 1.
+void NameBlocks(std::vector<std::string> names);
+std::string BlockName(const Block& block);
 
 // Names of the Win32 calls made since Reset, in order.
 const std::vector<std::string>& Calls();

@@ -6,17 +6,13 @@
 windows_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
 
 # Runs a script file under Windows' PowerShell, as a user's script runs, with a console of its
-# own (run_in_console.exe), both streams to this script's output without Wine's note that it
-# cannot read the root's volume label, which every start prints. Gives the script's status.
+# own (run_in_console.exe), both streams to this script's output, which is never a pipe here: a
+# Wine service started late would hold a pipe open (tests/wine/wine64_prefix.sh, which leaves
+# out Wine's own note). Gives the script's status.
 #   run_windows_powershell <run_in_console.exe> <Windows path of pwsh.exe> <script> [argument...]
 run_windows_powershell() {
-  local console=$1 pwsh=$2 script=$3 status
+  local console=$1 pwsh=$2 script=$3
   shift 3
-  set +e
   wine "$console" "$pwsh" -NoProfile -NonInteractive -ExecutionPolicy Bypass \
-    -File "$(windows_path "$script")" "$@" </dev/null 2>&1 |
-    grep -v '^wine: Read access denied for device'
-  status=${PIPESTATUS[0]}
-  set -e
-  return "$status"
+    -File "$(windows_path "$script")" "$@" </dev/null 2>&1
 }

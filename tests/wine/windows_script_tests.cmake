@@ -105,3 +105,14 @@ if(wine64_environment)
     PROPERTIES PASS_REGULAR_EXPRESSION
     "Stand-in Scoop: an error it goes on after.*Stand-in Scoop: install quillory done\r?\nInvoke-Scoop succeeded\r?\nThe zip was downloaded after the resetting clients\r?\n.*WARNING: The release server could not [^\n]*\nThe release server stopped")
 endif()
+# No Wine program holds a test's output open: here Wine's services start late, with Windows'
+# PowerShell, and so inherit its output, which must still end when it does.
+add_windows_test(wine_services_started_late_hold_no_test_output WINDOWS_POWERSHELL TIMEOUT 90
+                 COMMAND bash -c "wineserver -k && wineserver -p </dev/null >/dev/null 2>&1 && . \"$1\" && shift && run_windows_powershell \"$@\"" run
+                         ${PROJECT_SOURCE_DIR}/tests/wine/windows_powershell.sh
+                         $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none}
+                         ${PROJECT_SOURCE_DIR}/tests/wine/annotation_probe.ps1)
+if(wine64_environment)
+  set_tests_properties(wine_services_started_late_hold_no_test_output PROPERTIES
+    PASS_REGULAR_EXPRESSION "::warning title=Planted")
+endif()

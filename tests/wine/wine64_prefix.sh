@@ -8,8 +8,11 @@
 #   wine64_prefix.sh run <template> <command>...
 #       Runs the command in the prefix WINEPREFIX names, made anew from the template in a
 #       moment: Wine's own binaries, most of its 1.3 GB, hard links to the template's, the rest
-#       copied; with its own server, stopped afterwards, and the prefix then removed. Gives the
-#       command's status.
+#       copied; with its own server, stopped afterwards, and the prefix then removed. The
+#       command's output goes to a file, printed once it has ended without the one line Wine
+#       prints at every start of a program there (it cannot read the volume label of Z:, the
+#       root): a Wine service that the command starts late inherits that file, not a pipe that
+#       a reader would wait on until the server stops. Gives the command's status.
 set -euo pipefail
 action=$1 template=$2
 shift 2
@@ -44,10 +47,18 @@ case "$action" in
     # would leave them holding the command's output open.
     wineserver -p </dev/null >/dev/null 2>&1
     wineboot </dev/null >/dev/null 2>&1
+    output=$WINEPREFIX.output
+    # What the command printed, also when ctest ends it at its timeout.
+    print_output() {
+      grep -vxF 'wine: Read access denied for device L"\\??\\Z:\\", FS volume label and serial are not available.' \
+        "$output" || true
+    }
+    trap 'print_output; wineserver -k </dev/null >/dev/null 2>&1; exit 143' TERM INT
     status=0
-    "$@" || status=$?
+    "$@" >"$output" 2>&1 || status=$?
     wineserver -k </dev/null >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
+    print_output
+    rm -rf "$WINEPREFIX" "$output"
     exit "$status"
     ;;
   *)

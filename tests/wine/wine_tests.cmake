@@ -12,8 +12,11 @@
 # clipboard, side by side with the others and taking turns with none; labelled wine64 too.
 # A program of ours that a test runs must be on the runners' list too (runner_programs, in
 # tests/windows/CMakeLists.txt), or be given WINE_ONLY with the reason the runners do not run it.
+# A hang is named within minutes: each has a timeout a few times its length on 2 cores, 90 s, or
+# 180 s with WINDOWS_POWERSHELL, unless given.
 #   add_windows_test(<name> [USES_CLIPBOARD] [WINDOWS_POWERSHELL] [FIXTURES <fixture>...]
-#                    [WORKING_DIRECTORY <folder>] [WINE_ONLY <reason>] COMMAND <command>...)
+#                    [WORKING_DIRECTORY <folder>] [WINE_ONLY <reason>] [TIMEOUT <seconds>]
+#                    COMMAND <command>...)
 
 # The settings of tools/wine_env.sh, read from its wine_settings and wine64_settings lines, and
 # the build's prefix.
@@ -24,11 +27,20 @@ foreach(settings wine_settings wine64_settings)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/wine_env.sh)
 set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${wine_settings})
+# The prefixes are made by the build, beside the compiling, rather than by the first tests,
+# which would wait for them; a test remakes one that is gone.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/wineprefix/.set-up
+                   COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
+                           ${PROJECT_SOURCE_DIR}/tools/wine_server.sh prepare
+                   COMMENT "Making the Wine prefix (the first time, half a minute)" VERBATIM)
+set(wine_prefixes_made ${CMAKE_BINARY_DIR}/wineprefix/.set-up)
 add_test(NAME wine_server_start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh restart)
 add_test(NAME wine_server_stop COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh stop)
 set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server)
 set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
-set_tests_properties(wine_server_start wine_server_stop PROPERTIES ENVIRONMENT "${wine_environment}")
+# A new prefix takes half a minute to set up.
+set_tests_properties(wine_server_start wine_server_stop PROPERTIES ENVIRONMENT "${wine_environment}"
+                     TIMEOUT 180)
 
 # Windows' PowerShell 7, from the PowerShell package that tools/setup installs where the .NET SDK
 # is, and the Windows .NET root it runs on (DOTNET_ROOT, as a Windows path); a build sees them
@@ -56,18 +68,32 @@ if(windows_pwsh AND windows_dotnet_fxr)
       DOTNET_EnableWriteXorExecute=0
       POWERSHELL_TELEMETRY_OPTOUT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1 NO_COLOR=1
       WINEPATH=${windows_pwsh_folder})
+  add_custom_command(OUTPUT ${wine64_template}/.set-up
+                     COMMAND ${CMAKE_COMMAND} -E env ${wine64_environment} WINEPREFIX=${wine64_template}
+                             ${PROJECT_SOURCE_DIR}/tools/wine_server.sh prepare
+                     COMMENT "Making the 64-bit Wine prefixes' template (the first time, half a minute)"
+                     VERBATIM)
+  list(APPEND wine_prefixes_made ${wine64_template}/.set-up)
   # Within the first server's time, which holds the build tree's lock.
   add_test(NAME wine64_prefix
            COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/wine64_prefix.sh template ${wine64_template}
                    ${windows_pwsh} ${windows_dotnet_fxr})
   set_tests_properties(wine64_prefix PROPERTIES FIXTURES_SETUP wine64_prefix
                        ENVIRONMENT "${wine64_environment};WINEPREFIX=${wine64_template}"
-                       FIXTURES_REQUIRED wine_server)
+                       FIXTURES_REQUIRED wine_server TIMEOUT 180)
 endif()
+
+add_custom_target(wine_prefixes ALL DEPENDS ${wine_prefixes_made})
 
 function(add_windows_test name)
   cmake_parse_arguments(PARSE_ARGV 1 test "USES_CLIPBOARD;WINDOWS_POWERSHELL"
-                        "WORKING_DIRECTORY;WINE_ONLY" "FIXTURES;COMMAND")
+                        "WORKING_DIRECTORY;WINE_ONLY;TIMEOUT" "FIXTURES;COMMAND")
+  if(NOT test_TIMEOUT)
+    set(test_TIMEOUT 90)
+    if(test_WINDOWS_POWERSHELL)
+      set(test_TIMEOUT 180)
+    endif()
+  endif()
   # The program it runs, which the runners must run too unless it is Wine's alone, with why.
   list(GET test_COMMAND 0 program)
   if(TARGET ${program})
@@ -110,7 +136,8 @@ function(add_windows_test name)
     endif()
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
-                       FIXTURES_REQUIRED "${server};${test_FIXTURES}" LABELS "${labels}")
+                       FIXTURES_REQUIRED "${server};${test_FIXTURES}" LABELS "${labels}"
+                       TIMEOUT ${test_TIMEOUT})
 endfunction()
 
 # What a test that sets its own locales unsets first, so that only its own count.
