@@ -9,10 +9,10 @@
 #       Runs the command in the prefix WINEPREFIX names, made anew from the template in a
 #       moment: Wine's own binaries, most of its 1.3 GB, hard links to the template's, the rest
 #       copied; with its own server, stopped afterwards, and the prefix then removed. The
-#       command's output goes to a file, printed once it has ended without the one line Wine
-#       prints at every start of a program there (it cannot read the volume label of Z:, the
-#       root): a Wine service that the command starts late inherits that file, not a pipe that
-#       a reader would wait on until the server stops. Gives the command's status.
+#       command's output goes to a file, printed as it grows without the one line Wine prints
+#       at every start of a program there (it cannot read the volume label of Z:, the root): a
+#       Wine service that the command starts late inherits that file, not a pipe that a reader
+#       would wait on until the server stops. Gives the command's status.
 set -euo pipefail
 action=$1 template=$2
 shift 2
@@ -47,17 +47,21 @@ case "$action" in
     # would leave them holding the command's output open.
     wineserver -p </dev/null >/dev/null 2>&1
     wineboot </dev/null >/dev/null 2>&1
+    # The command's output goes to a file, which a Wine service started late may inherit and
+    # keep; this script's output, which ctest reads, is only ever the reader's, which ends with
+    # the command, having printed all of it. So a hang is named at its timeout with what it
+    # printed so far.
     output=$WINEPREFIX.output
-    # What the command printed, also when ctest ends it at its timeout.
-    print_output() {
-      grep -vxF 'wine: Read access denied for device L"\\??\\Z:\\", FS volume label and serial are not available.' \
-        "$output" || true
-    }
-    trap 'print_output; wineserver -k </dev/null >/dev/null 2>&1; exit 143' TERM INT
+    : >"$output"
+    "$@" >"$output" 2>&1 &
+    command=$!
+    tail -s 0.2 -n +1 -F --pid="$command" "$output" 2>/dev/null |
+      grep --line-buffered -vxF 'wine: Read access denied for device L"\\??\\Z:\\", FS volume label and serial are not available.' &
+    reader=$!
     status=0
-    "$@" >"$output" 2>&1 || status=$?
+    wait "$command" || status=$?
+    wait "$reader" || true
     wineserver -k </dev/null >/dev/null 2>&1 || true
-    print_output
     rm -rf "$WINEPREFIX" "$output"
     exit "$status"
     ;;
