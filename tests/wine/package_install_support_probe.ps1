@@ -35,7 +35,8 @@ try {
   Invoke-WebRequest -Uri $server.Url -OutFile $download -TimeoutSec 60
   $silent.Dispose()
   $zip = Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip'
-  if ((Get-FileHash -LiteralPath $download).Hash -ne (Get-FileHash -LiteralPath $zip.FullName).Hash) {
+  $served = (Get-FileHash -LiteralPath $download).Hash
+  if ($served -ne (Get-FileHash -LiteralPath $zip.FullName).Hash) {
     throw 'the server gave another zip'
   }
   Write-Output 'The zip was downloaded after the resetting clients'

@@ -79,11 +79,4 @@ try {
   exit 1
 }
 SCRIPT
-summary=$work/summary.md
-: >"$summary"
-status=0
-GITHUB_STEP_SUMMARY=$(windows_path "$summary") \
-  run_windows_powershell "$console" "$pwsh" "$work/run.ps1" || status=$?
-echo "test_release.ps1 ended with status $status"
-echo "Job summary:"
-cat "$summary"
+run_windows_powershell_with_summary test_release.ps1 "$work" "$console" "$pwsh" "$work/run.ps1"

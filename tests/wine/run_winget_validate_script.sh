@@ -27,11 +27,4 @@ cat >"$work/run.ps1" <<SCRIPT
   -Manifests '$(windows_path "$work/winget")'
 exit \$LASTEXITCODE
 SCRIPT
-summary=$work/summary.md
-: >"$summary"
-status=0
-GITHUB_STEP_SUMMARY=$(windows_path "$summary") \
-  run_windows_powershell "$console" "$pwsh" "$work/run.ps1" || status=$?
-echo "validate_winget_manifests.ps1 ended with status $status"
-echo "Job summary:"
-cat "$summary"
+run_windows_powershell_with_summary validate_winget_manifests.ps1 "$work" "$console" "$pwsh" "$work/run.ps1"

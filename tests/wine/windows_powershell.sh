@@ -16,3 +16,17 @@ run_windows_powershell() {
   wine "$console" "$pwsh" -NoProfile -NonInteractive -ExecutionPolicy Bypass \
     -File "$(windows_path "$script")" "$@" </dev/null 2>&1
 }
+
+# Runs a script as run_windows_powershell does, with a job summary of its own (summary.md in the
+# work folder), then prints "<name> ended with status <status>", "Job summary:" and the summary,
+# which the tests read in that order.
+#   run_windows_powershell_with_summary <name> <work> <run_in_console.exe> <pwsh> <script> ...
+run_windows_powershell_with_summary() {
+  local name=$1 summary=$2/summary.md status=0
+  shift 2
+  : >"$summary"
+  GITHUB_STEP_SUMMARY=$(windows_path "$summary") run_windows_powershell "$@" || status=$?
+  echo "$name ended with status $status"
+  echo "Job summary:"
+  cat "$summary"
+}

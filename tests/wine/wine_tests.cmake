@@ -69,7 +69,8 @@ if(windows_pwsh AND windows_dotnet_fxr)
       POWERSHELL_TELEMETRY_OPTOUT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1 NO_COLOR=1
       WINEPATH=${windows_pwsh_folder})
   add_custom_command(OUTPUT ${wine64_template}/.set-up
-                     COMMAND ${CMAKE_COMMAND} -E env ${wine64_environment} WINEPREFIX=${wine64_template}
+                     COMMAND ${CMAKE_COMMAND} -E env ${wine64_environment}
+                             WINEPREFIX=${wine64_template}
                              ${PROJECT_SOURCE_DIR}/tools/wine_server.sh prepare
                      COMMENT "Making the 64-bit Wine prefixes' template (the first time, half a minute)"
                      VERBATIM)

@@ -18,10 +18,12 @@ function winget {
     throw "the winget stand-in knows only --version and validate --manifest, not: $args"
   }
   $files = @(Get-ChildItem -LiteralPath $args[2] -Filter '*.yaml')
-  $declared = [version] ((Select-String -LiteralPath $files[0].FullName -Pattern '^ManifestVersion:\s*(\S+)').Matches[0].Groups[1].Value)
+  $declaration = Select-String -LiteralPath $files[0].FullName -Pattern '^ManifestVersion:\s*(\S+)'
+  $declared = [version] $declaration.Matches[0].Groups[1].Value
   if ([version] "$($wingetVersion.Major).$($wingetVersion.Minor)" -lt $declared) {
     Write-Output "Unsupported ManifestVersion: $declared"
-    Write-Output '0x8a150007 : Cannot process manifest. The manifest version is higher than supported. Please update the client.'
+    Write-Output ('0x8a150007 : Cannot process manifest. The manifest version is higher than ' +
+      'supported. Please update the client.')
     $global:LASTEXITCODE = -1978335225
     return
   }
