@@ -1,10 +1,6 @@
 # Dot-sourced by test_package_install.ps1: the release server it installs from, and Scoop run as
 # a user's shell runs it.
 
-# This PowerShell's own program, for the shells the trial starts: the same one, found without a
-# command search.
-$pwsh = [Environment]::ProcessPath
-
 # Serves a folder's files on the loopback address, and gives the server and the URL of the zip
 # there: a small HTTP file server on a thread of this session, so that the trial needs nothing
 # but PowerShell. It answers GET and HEAD for a file directly in the folder, 404 for anything
@@ -100,7 +96,9 @@ function Stop-ReleaseServer {
 # end of the install. It ends with a status other than 0 when it fails.
 #   Invoke-Scoop <Scoop's scoop.ps1> <argument>...
 function Invoke-Scoop([string] $Scoop, [string[]] $Arguments) {
-  & $pwsh -NoProfile -NonInteractive -ExecutionPolicy Bypass -File $Scoop @Arguments | Out-Host
+  # This PowerShell's own program, found without a command search.
+  & ([Environment]::ProcessPath) -NoProfile -NonInteractive -ExecutionPolicy Bypass `
+    -File $Scoop @Arguments | Out-Host
   if ($LASTEXITCODE -ne 0) {
     throw "scoop $Arguments ended with status $LASTEXITCODE"
   }

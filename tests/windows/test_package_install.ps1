@@ -45,7 +45,8 @@ function Invoke-NewShell([string] $Command) {
   try {
     $env:Path = [Environment]::GetEnvironmentVariable('Path', 'Machine') + ';' +
       [Environment]::GetEnvironmentVariable('Path', 'User')
-    & $pwsh -NoProfile -NonInteractive -Command $Command | Out-Host
+    # This PowerShell's own program, found without a command search.
+    & ([Environment]::ProcessPath) -NoProfile -NonInteractive -Command $Command | Out-Host
     return $LASTEXITCODE
   } finally {
     $env:Path = $inherited
@@ -63,7 +64,7 @@ function Install-Scoop {
   # 'Stop' preference. It refuses an administrator unless told, except where GITHUB_ACTIONS or
   # CI is set: the switch keeps the trial from depending on that exemption. It ends with a
   # status other than 0 only when it gives up.
-  & $pwsh -NoProfile -NonInteractive -File $installer -RunAsAdmin | Out-Host
+  & ([Environment]::ProcessPath) -NoProfile -NonInteractive -File $installer -RunAsAdmin | Out-Host
   if ($LASTEXITCODE -ne 0) {
     throw "Scoop's installer gave up (status $LASTEXITCODE)"
   }

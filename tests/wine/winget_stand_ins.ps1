@@ -42,9 +42,15 @@ function winget {
 }
 
 function Install-Module {
+  [Diagnostics.CodeAnalysis.SuppressMessageAttribute('PSAvoidOverwritingBuiltInCmdlets', '',
+    Justification = 'A stand-in for the gallery, which tests here cannot reach')]
+  param()
   Write-Output "Stand-in Install-Module: $args"
 }
 function Import-Module {
+  [Diagnostics.CodeAnalysis.SuppressMessageAttribute('PSAvoidOverwritingBuiltInCmdlets', '',
+    Justification = 'A stand-in for the module that Install-Module stands in for')]
+  param()
   Write-Output "Stand-in Import-Module: $args"
 }
 function Repair-WinGetPackageManager {
