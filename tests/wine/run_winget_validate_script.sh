@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# Runs the release's winget step, tests/windows/validate_winget_manifests.ps1, unchanged, under
-# Windows' PowerShell 7 on Wine (the 64-bit prefix of the caller's environment), against the
+# Runs the release's winget step, tests/windows/validate_winget_manifests.ps1, unchanged, from the
+# windows-tests folder as a release carries it, under Windows' PowerShell 7 on Wine (the 64-bit prefix of the caller's environment), against the
 # winget of tests/wine/winget_stand_ins.ps1 at the version given: on the manifests as they are,
 # or with one file's PackageVersion changed in a copy ("inconsistent"). Prints the script's
 # output, its status and its job summary.
 #   run_winget_validate_script.sh <run_in_console.exe> <Windows path of pwsh.exe>
-#                                 <folder with the winget manifests> <work> <winget version>
-#                                 [inconsistent]
+#                                 <folder with the winget manifests> <build tree> <work>
+#                                 <winget version> [inconsistent]
 set -euo pipefail
-console=$1 pwsh=$2 manifests=$3 work=$4 winget_version=$5 plant=${6:-}
+console=$1 pwsh=$2 manifests=$3 build_tree=$4 work=$5 winget_version=$6 plant=${7:-}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=tests/wine/windows_powershell.sh
 . "$(dirname "$0")/windows_powershell.sh"
 rm -rf "$work"
 mkdir -p "$work"
 cp -r "$manifests" "$work/winget"
+cmake --install "$build_tree" --component windows_tests --prefix "$work/windows-tests" >/dev/null
 case "$plant" in
   "") ;;
   inconsistent) sed -i "s/^PackageVersion: .*/PackageVersion: '0.0.1'/" "$work"/winget/*.locale.*.yaml ;;
@@ -23,7 +24,7 @@ esac
 cat >"$work/run.ps1" <<SCRIPT
 \$ErrorActionPreference = 'Stop'
 . '$(windows_path "$source_dir/tests/wine/winget_stand_ins.ps1")' -Version '$winget_version'
-& '$(windows_path "$source_dir/tests/windows/validate_winget_manifests.ps1")' \`
+& '$(windows_path "$work/windows-tests/validate_winget_manifests.ps1")' \`
   -Manifests '$(windows_path "$work/winget")'
 exit \$LASTEXITCODE
 SCRIPT

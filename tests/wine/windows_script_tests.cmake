@@ -51,7 +51,7 @@ add_windows_test(package_install_script_serves_the_release_and_copies_the_manife
                  COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run_package_install_script.sh
                          $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none}
                          ${PROJECT_BINARY_DIR}/archive-check/release ${manifests}
-                         ${PROJECT_BINARY_DIR}/package-install-script)
+                         ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/package-install-script)
 if(wine64_environment)
   set_tests_properties(package_install_script_serves_the_release_and_copies_the_manifests
     PROPERTIES PASS_REGULAR_EXPRESSION
@@ -75,7 +75,8 @@ function(add_winget_validate_test name winget_version expected)
   add_windows_test(winget_step_${name} WINDOWS_POWERSHELL FIXTURES manifests
                    COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run_winget_validate_script.sh
                            $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none}
-                           ${manifests}/winget ${PROJECT_BINARY_DIR}/winget-step/${name}
+                           ${manifests}/winget ${PROJECT_BINARY_DIR}
+                           ${PROJECT_BINARY_DIR}/winget-step/${name}
                            ${winget_version} ${ARGN})
   if(wine64_environment)
     set_tests_properties(winget_step_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
