@@ -11,6 +11,12 @@ const {
   appendFileSync, cpSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync,
 } = require("node:fs");
 const path = require("node:path");
+const { requirePackage } = require("../node/require_package.cjs");
+
+// The check's packages, said once if one is missing rather than in every row.
+for (const name of ["adm-zip", "ajv", "ajv-formats", "yaml"]) {
+  requirePackage(name);
+}
 
 const zeroHash = "0".repeat(64);
 const otherRepository = "https://github.com/other-owner/quillory";
