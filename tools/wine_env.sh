@@ -5,7 +5,7 @@
 wine_settings=(WINEARCH=win32 WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=")
 export WINEPREFIX="$PWD/build/windows-x86/wineprefix" "${wine_settings[@]}"
 # Windows' PowerShell runs in 64-bit prefixes made from the tree's template
-# (tests/wine/wine64_prefix.sh), which keep mscoree, as .NET needs it; the tests take these
-# settings from the line below too, and tools/test makes the template with them.
-# shellcheck disable=SC2034 # for the scripts that source this
+# (tests/wine/wine64_prefix.sh), which keep mscoree, as .NET needs it; the tests, and the build
+# that makes the template, take these settings from the line below (tests/wine/wine_tests.cmake).
+# shellcheck disable=SC2034 # read by the CMake, not by a script
 wine64_settings=(WINEARCH=win64 WINEDEBUG=-all "WINEDLLOVERRIDES=mshtml=")

@@ -51,7 +51,8 @@ QUILLORY_WINDOWS_POWERSHELL=no QUILLORY_RELEASE_NARROWED_FOR_SIGNING_CHECK=1 \
 
 # Gathered where the release job uploads nothing from: a narrowed release is never published.
 release=$copy/build/signing-check-release
-[ ! -e "$copy/build/release" ] || fail "the narrowed release wrote build/release, which is published"
+[ ! -e "$copy/build/release" ] ||
+  fail "the narrowed release wrote build/release, which is published"
 mkdir -p "$out/unpacked"
 (cd "$out/unpacked" && cmake -E tar xf "$release"/Quillory-*-win32.zip)
 exe=$out/unpacked/quillory.exe

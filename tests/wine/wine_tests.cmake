@@ -68,17 +68,16 @@ if(windows_pwsh AND windows_dotnet_fxr)
       DOTNET_EnableWriteXorExecute=0
       POWERSHELL_TELEMETRY_OPTOUT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1 NO_COLOR=1
       WINEPATH=${windows_pwsh_folder})
+  set(make_wine64_template ${PROJECT_SOURCE_DIR}/tests/wine/wine64_prefix.sh template
+                           ${wine64_template} ${windows_pwsh} ${windows_dotnet_fxr})
   add_custom_command(OUTPUT ${wine64_template}/.set-up
                      COMMAND ${CMAKE_COMMAND} -E env ${wine64_environment}
-                             WINEPREFIX=${wine64_template}
-                             ${PROJECT_SOURCE_DIR}/tools/wine_server.sh prepare
+                             WINEPREFIX=${wine64_template} ${make_wine64_template}
                      COMMENT "Making the 64-bit Wine prefixes' template (the first time, half a minute)"
                      VERBATIM)
   list(APPEND wine_prefixes_made ${wine64_template}/.set-up)
   # Within the first server's time, which holds the build tree's lock.
-  add_test(NAME wine64_prefix
-           COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/wine64_prefix.sh template ${wine64_template}
-                   ${windows_pwsh} ${windows_dotnet_fxr})
+  add_test(NAME wine64_prefix COMMAND ${make_wine64_template})
   set_tests_properties(wine64_prefix PROPERTIES FIXTURES_SETUP wine64_prefix
                        ENVIRONMENT "${wine64_environment};WINEPREFIX=${wine64_template}"
                        FIXTURES_REQUIRED wine_server TIMEOUT 180)
