@@ -6,9 +6,13 @@
 # cannot read them, that is said, with both versions, as a warning and in the job summary, and
 # the script ends with status 0: the release's own check (tests/manifests/check_manifests.cjs)
 # has held them to winget's published schemas. A winget that reads them and refuses them ends it
-# with status 1.
+# with status 1. A winget that cannot be run or read, and an update that fails or does not end
+# within -UpdateTimeoutSeconds, take the warning path too, saying why. The update lists winget's
+# releases through GitHub's API, which refuses a runner's address often without a token: the
+# step gives it GH_TOKEN.
 #   pwsh validate_winget_manifests.ps1 -Manifests <folder with the winget manifests>
-param([Parameter(Mandatory)] [string] $Manifests)
+#                                      [-UpdateTimeoutSeconds <seconds, 600 unless given>]
+param([Parameter(Mandatory)] [string] $Manifests, [int] $UpdateTimeoutSeconds = 600)
 Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
 . (Join-Path $PSScriptRoot 'job_summary.ps1')
@@ -48,7 +52,7 @@ function Get-WingetVersion {
 }
 
 # A winget reads the manifest versions up to its own major and minor version.
-function Test-WingetReads([version] $Winget, [version] $Manifest) {
+function Test-WingetCanRead([version] $Winget, [version] $Manifest) {
   return $Winget -and ([version] "$($Winget.Major).$($Winget.Minor)" -ge
                        [version] "$($Manifest.Major).$($Manifest.Minor)")
 }
@@ -57,30 +61,85 @@ function Format-Winget([version] $Version) {
   if ($Version) { "winget $Version" } else { 'no winget' }
 }
 
-$manifestVersion = Get-ManifestVersion
-$version = Get-WingetVersion
-Write-Output "$(Format-Winget $version); the manifests' ManifestVersion is $manifestVersion."
-if (-not (Test-WingetReads $version $manifestVersion)) {
-  $before = $version
+# Brings winget up to date in a PowerShell of its own, which is ended once the bound has passed:
+# a stalled download or provisioning throws nothing. The module is installed only where that
+# version is missing. Its output is this script's; a failure throws, saying why.
+function Invoke-WingetUpdate([int] $TimeoutSeconds) {
+  $update = "`$ErrorActionPreference = 'Stop'`n" +
+    "if (-not (Get-Module -ListAvailable Microsoft.WinGet.Client |`n" +
+    "          Where-Object Version -EQ '$clientModuleVersion')) {`n" +
+    "  Install-Module -Name Microsoft.WinGet.Client -RequiredVersion $clientModuleVersion ``n" +
+    "    -Repository PSGallery -Scope CurrentUser -Force`n" +
+    "}`n" +
+    "Import-Module -Name Microsoft.WinGet.Client -RequiredVersion $clientModuleVersion`n" +
+    "Repair-WinGetPackageManager -AllUsers -Latest -Force`n"
+  $encoded = [Convert]::ToBase64String([Text.Encoding]::Unicode.GetBytes($update))
+  $output = [IO.Path]::GetTempFileName()
+  $errors = [IO.Path]::GetTempFileName()
   try {
-    Install-Module -Name Microsoft.WinGet.Client -RequiredVersion $clientModuleVersion `
-      -Repository PSGallery -Scope CurrentUser -Force
-    Import-Module -Name Microsoft.WinGet.Client -RequiredVersion $clientModuleVersion
-    Repair-WinGetPackageManager -AllUsers -Latest -Force
+    $process = Start-Process -FilePath ([Environment]::ProcessPath) -NoNewWindow -PassThru `
+      -ArgumentList '-NoProfile', '-NonInteractive', '-EncodedCommand', $encoded `
+      -RedirectStandardOutput $output -RedirectStandardError $errors
+    $ended = $process.WaitForExit($TimeoutSeconds * 1000)
+    if (-not $ended) {
+      $process.Kill($true)
+    }
+    Get-Content -LiteralPath $output, $errors | Write-Output
+    if (-not $ended) {
+      throw "the update did not end within $TimeoutSeconds s, and was stopped"
+    }
+    if ($process.ExitCode -ne 0) {
+      $last = @(Get-Content -LiteralPath $errors | Where-Object { $_.Trim() }) | Select-Object -Last 1
+      throw "the update ended with status $($process.ExitCode)$(if ($last) { ": $($last.Trim())" })"
+    }
+  } finally {
+    Remove-Item -LiteralPath $output, $errors -ErrorAction Ignore
+  }
+}
+
+# A message as the end of a sentence of ours: without its own closing period.
+function Format-Reason([string] $Message) {
+  return $Message.Trim().TrimEnd('.')
+}
+
+$manifestVersion = Get-ManifestVersion
+# Asking winget and updating it are guarded: whatever fails there takes the warning path.
+$before = $null
+$version = $null
+$unreadable = $null
+$update = $null
+try {
+  $before = $version = Get-WingetVersion
+} catch {
+  $unreadable = "winget could not be run or read: $(Format-Reason $_.Exception.Message)"
+}
+if (-not $unreadable) {
+  Write-Output "$(Format-Winget $version); the manifests' ManifestVersion is $manifestVersion."
+}
+if (-not $unreadable -and -not (Test-WingetCanRead $version $manifestVersion)) {
+  Write-Output "$(Format-Winget $before) is older than the manifests' ManifestVersion; updating it."
+  try {
+    Invoke-WingetUpdate -TimeoutSeconds $UpdateTimeoutSeconds
     $version = Get-WingetVersion
     $update = "after an update it is $(Format-Winget $version)"
   } catch {
-    $update = "it could not be brought up to date: $($_.Exception.Message)"
+    $update = "it could not be brought up to date: $(Format-Reason $_.Exception.Message)"
   }
-  Write-Output "$(Format-Winget $before) is older than the manifests' ManifestVersion; $update."
-  if (-not (Test-WingetReads $version $manifestVersion)) {
+}
+if (-not (Test-WingetCanRead $version $manifestVersion)) {
+  if ($unreadable) {
+    $title = 'winget could not be run'
+    $message = "$unreadable; the manifests' ManifestVersion is $manifestVersion."
+  } else {
+    $title = 'winget too old for the manifests'
     $message = "$(Format-Winget $before) cannot read the manifests' ManifestVersion " +
-      "$manifestVersion, and $update. The manifests are not validated by winget here; the " +
-      "release's own check held them to winget's schemas."
-    Write-Annotation -Kind warning -Title 'winget too old for the manifests' -Message $message
-    Write-Summary "Not validated by winget: $message"
-    exit 0
+      "$manifestVersion, and $update."
   }
+  $message += " The manifests are not validated by winget here; the release's own check held " +
+    "them to winget's schemas."
+  Write-Annotation -Kind warning -Title $title -Message $message
+  Write-Summary "Not validated by winget: $message"
+  exit 0
 }
 winget validate --manifest $Manifests
 if ($LASTEXITCODE -ne 0) {

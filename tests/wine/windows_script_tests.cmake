@@ -70,7 +70,9 @@ if(wine64_environment)
 endif()
 # The release's winget step, against stand-in wingets: one older than the manifests'
 # ManifestVersion, which an update leaves as it is, passes with a warning that names both
-# versions; a current one validates them, and refuses a copy whose files disagree.
+# versions, its update given the step's token; a current one validates them, and refuses a copy
+# whose files disagree; an update that never returns is stopped at the bound, and a winget that
+# cannot start is named, each with a warning and a pass.
 function(add_winget_validate_test name winget_version expected)
   add_windows_test(winget_step_${name} WINDOWS_POWERSHELL FIXTURES manifests
                    COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run_winget_validate_script.sh
@@ -82,14 +84,20 @@ function(add_winget_validate_test name winget_version expected)
     set_tests_properties(winget_step_${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
   endif()
 endfunction()
-set(winget_too_old "winget 1\\.6\\.10121 cannot read the manifests' ManifestVersion 1\\.10\\.0, and after an update it is winget 1\\.6\\.10121\\.")
+set(not_validated " The manifests are not validated by winget here; the release's own check held them to winget's schemas\\.")
+set(winget_too_old "winget 1\\.6\\.10121 cannot read the manifests' ManifestVersion 1\\.10\\.0, and")
 add_winget_validate_test(passes_with_a_warning_where_winget_is_too_old 1.6.10121
-  "Stand-in Repair-WinGetPackageManager: -AllUsers -Latest -Force.*::warning title=winget too old for the manifests::${winget_too_old}.*validate_winget_manifests\\.ps1 ended with status 0\nJob summary:\nNot validated by winget: ${winget_too_old}")
+  "Stand-in Repair-WinGetPackageManager: -AllUsers -Latest -Force \\(GH_TOKEN given, 14 characters\\).*::warning title=winget too old for the manifests::${winget_too_old} after an update it is winget 1\\.6\\.10121\\.${not_validated}\nvalidate_winget_manifests\\.ps1 ended with status 0\nJob summary:\nNot validated by winget: ${winget_too_old} after an update it is winget 1\\.6\\.10121\\.${not_validated}")
 add_winget_validate_test(passes_where_a_current_winget_validates 1.12.460
   "Manifest validation succeeded\\..*validate_winget_manifests\\.ps1 ended with status 0\nJob summary:\nPassed: winget 1\\.12\\.460 validates the winget manifests\\.")
 add_winget_validate_test(fails_where_a_current_winget_refuses 1.12.460
   "Manifest Error: Field: PackageVersion .*validate_winget_manifests\\.ps1 ended with status 1\nJob summary:\nFailed: winget 1\\.12\\.460 refuses the winget manifests"
   inconsistent)
+add_winget_validate_test(passes_with_a_warning_where_the_update_never_returns 1.6.10121
+  "waiting for ever.*::warning title=winget too old for the manifests::${winget_too_old} it could not be brought up to date: the update did not end within 5 s, and was stopped\\.${not_validated}\nvalidate_winget_manifests\\.ps1 ended with status 0\n"
+  update-never-returns)
+add_winget_validate_test(passes_with_a_warning_where_winget_cannot_start FailsToStart
+  "::warning title=winget could not be run::winget could not be run or read: Program 'winget\\.exe' failed to run: The file cannot be accessed by the system; the manifests' ManifestVersion is 1\\.10\\.0\\.${not_validated}\nvalidate_winget_manifests\\.ps1 ended with status 0\n")
 # The install trials' parts under a pwsh step's 'Stop' preference: Scoop, run as a user's shell
 # runs it, goes on after an error of its own; the release server serves a download after clients
 # that reset, and its warnings reach the log.

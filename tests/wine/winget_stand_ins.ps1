@@ -1,15 +1,27 @@
 # Dot-sourced before validate_winget_manifests.ps1 runs under Wine, which has no winget: a
-# stand-in winget of the version given, and the update the script asks for, which changes
-# nothing here, so that an old winget stays old.
-#   . winget_stand_ins.ps1 -Version <winget's version, as "1.6.10121">
-param([Parameter(Mandatory)] [string] $Version)
+# stand-in winget of the version given, and a stand-in of the module whose
+# Repair-WinGetPackageManager the script's update runs, in a PowerShell of its own, from the
+# module path. The update changes nothing here, so that an old winget stays old; it says whether
+# it was given GH_TOKEN (never the token), and with -Update NeverReturns it never ends.
+#   . winget_stand_ins.ps1 -Version <winget's version, as "1.6.10121", or FailsToStart>
+#                          -ModuleVersion <the script's Microsoft.WinGet.Client version>
+#                          -Work <folder for the stand-in module> [-Update Returns|NeverReturns]
+param(
+  [Parameter(Mandatory)] [string] $Version,
+  [Parameter(Mandatory)] [string] $ModuleVersion,
+  [Parameter(Mandatory)] [string] $Work,
+  [ValidateSet('Returns', 'NeverReturns')] [string] $Update = 'Returns')
 Set-StrictMode -Version Latest
-$wingetVersion = [version] $Version
+$wingetVersion = if ($Version -ne 'FailsToStart') { [version] $Version }
 
 # What winget does with the script's two commands. A winget older than the manifests'
 # ManifestVersion refuses their header, as winget 1.6 refuses 1.10's; a current one refuses
 # manifests whose files disagree on PackageIdentifier or PackageVersion, as winget does.
 function winget {
+  if (-not $wingetVersion) {
+    # As PowerShell says of a program that cannot start.
+    throw "Program 'winget.exe' failed to run: The file cannot be accessed by the system."
+  }
   $global:LASTEXITCODE = 0
   if ($args[0] -eq '--version') {
     return "v$wingetVersion"
@@ -41,18 +53,20 @@ function winget {
   Write-Output 'Manifest validation succeeded.'
 }
 
-function Install-Module {
-  [Diagnostics.CodeAnalysis.SuppressMessageAttribute('PSAvoidOverwritingBuiltInCmdlets', '',
-    Justification = 'A stand-in for the gallery, which tests here cannot reach')]
-  param()
-  Write-Output "Stand-in Install-Module: $args"
-}
-function Import-Module {
-  [Diagnostics.CodeAnalysis.SuppressMessageAttribute('PSAvoidOverwritingBuiltInCmdlets', '',
-    Justification = 'A stand-in for the module that Install-Module stands in for')]
-  param()
-  Write-Output "Stand-in Import-Module: $args"
-}
+# The module, at the version the script asks for, so that the update finds it installed.
+$module = Join-Path $Work "modules/Microsoft.WinGet.Client/$ModuleVersion"
+New-Item -ItemType Directory -Force -Path $module | Out-Null
+$manifest = "@{ ModuleVersion = '$ModuleVersion'; RootModule = 'Microsoft.WinGet.Client.psm1'; " +
+  "FunctionsToExport = @('Repair-WinGetPackageManager') }"
+Set-Content -LiteralPath (Join-Path $module 'Microsoft.WinGet.Client.psd1') -Value $manifest
+$repair = @'
 function Repair-WinGetPackageManager {
-  Write-Output "Stand-in Repair-WinGetPackageManager: $args"
+  $token = if ($env:GH_TOKEN) { "GH_TOKEN given, $($env:GH_TOKEN.Length) characters" } else { 'no GH_TOKEN' }
+  Write-Output "Stand-in Repair-WinGetPackageManager: $args ($token)"
+'@
+if ($Update -eq 'NeverReturns') {
+  $repair += "`n  Write-Output 'Stand-in Repair-WinGetPackageManager: waiting for ever'`n" +
+    "  while (`$true) { Start-Sleep -Seconds 60 }"
 }
+Set-Content -LiteralPath (Join-Path $module 'Microsoft.WinGet.Client.psm1') -Value "$repair`n}"
+$env:PSModulePath = "$(Join-Path $Work 'modules')$([IO.Path]::PathSeparator)$env:PSModulePath"

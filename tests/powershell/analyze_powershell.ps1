@@ -1,0 +1,84 @@
+#Requires -Version 7.2
+# PSScriptAnalyzer, at the version pinned here, on every PowerShell script of a tree (but its
+# build folder) and every pwsh and powershell step of its workflows, each step extracted onto its
+# workflow lines by parse_powershell.cjs, so that a finding names the workflow's own line. Every
+# finding is shown, every severity; a parse error, a warning or an error fails (status 1), an
+# informational finding does not. The lint job runs this on Windows and the host preset's test
+# runs it here, so that the two cannot drift.
+# The module is looked for in QUILLORY_POWERSHELL_MODULES, then in each folder of -Modules (each
+# holding PSScriptAnalyzer/<version>), then on the module path; -FromGallery installs it from the
+# PowerShell Gallery where it is still missing, as the job does. Without it this analyses nothing
+# and ends with status 77 (skipped), saying how to give it. Node.js, with NODE_PATH naming the
+# tests' packages, extracts the workflow steps.
+#   pwsh analyze_powershell.ps1 -Root <tree> -Work <folder> [-Modules <folder>...] [-FromGallery]
+param(
+  [Parameter(Mandatory)] [string] $Root,
+  [Parameter(Mandatory)] [string] $Work,
+  [string[]] $Modules = @(),
+  [switch] $FromGallery)
+Set-StrictMode -Version Latest
+$ErrorActionPreference = 'Stop'
+
+# Its newest release when this was pinned; tools/setup reads the version from this line.
+$analyzerVersion = '1.25.0'
+
+$folders = @($env:QUILLORY_POWERSHELL_MODULES) + $Modules | Where-Object { $_ }
+foreach ($folder in $folders) {
+  $env:PSModulePath = "$folder$([IO.Path]::PathSeparator)$env:PSModulePath"
+}
+if (-not (Get-Module -ListAvailable PSScriptAnalyzer | Where-Object Version -EQ $analyzerVersion)) {
+  if (-not $FromGallery) {
+    Write-Output ("Skipped: PSScriptAnalyzer $analyzerVersion is not here. Set " +
+      "QUILLORY_POWERSHELL_MODULES to a folder that holds PSScriptAnalyzer/$analyzerVersion " +
+      '(.ci/run gives ../shared/powershell-modules where it is there; tools/setup saves it into ' +
+      'build/powershell-modules where the PowerShell Gallery answers).')
+    exit 77
+  }
+  Install-Module PSScriptAnalyzer -RequiredVersion $analyzerVersion -Repository PSGallery `
+    -Scope CurrentUser -Force
+}
+Import-Module PSScriptAnalyzer -RequiredVersion $analyzerVersion
+Write-Output "PSScriptAnalyzer $analyzerVersion"
+
+$Root = (Resolve-Path -LiteralPath $Root).Path
+$steps = Join-Path $Work 'workflow-steps'
+Remove-Item -LiteralPath $steps -Recurse -Force -ErrorAction Ignore
+$workflows = @(Get-ChildItem -File -Path (Join-Path $Root '.github/workflows') -Filter '*.yml' `
+  -ErrorAction Ignore | ForEach-Object FullName)
+if ($workflows) {
+  node (Join-Path $PSScriptRoot 'parse_powershell.cjs') "--extract=$steps" @workflows
+  if ($LASTEXITCODE -ne 0) {
+    Write-Output "The workflow steps could not be extracted (status $LASTEXITCODE)."
+    exit 1
+  }
+}
+$build = Join-Path $Root 'build'
+$scripts = @(Get-ChildItem -Recurse -File -Path $Root -Filter '*.ps1' |
+  Where-Object { -not $_.FullName.StartsWith($build + [IO.Path]::DirectorySeparatorChar) })
+$stepScripts = @(Get-ChildItem -File -Path $steps -Filter '*.ps1' -ErrorAction Ignore)
+if (-not ($scripts + $stepScripts)) {
+  Write-Output "No PowerShell script or workflow step found in $Root."
+  exit 1
+}
+
+# Where a finding stands: a script's path in the tree, or a step's workflow, job and step.
+function Get-Place([string] $Path, [int] $Line) {
+  $name = Split-Path -Leaf $Path
+  if ($Path.StartsWith($steps) -and $name -match '^(.+\.ya?ml)\.([^.]+)\.(\d+)\.ps1$') {
+    return ".github/workflows/$($Matches[1]):${Line}: job $($Matches[2]), step $($Matches[3])"
+  }
+  return "$([IO.Path]::GetRelativePath($Root, $Path).Replace('\', '/')):$Line"
+}
+
+$findings = @($scripts + $stepScripts | ForEach-Object { Invoke-ScriptAnalyzer -Path $_.FullName })
+foreach ($finding in $findings) {
+  Write-Output ("$(Get-Place $finding.ScriptPath $finding.Line): $($finding.Severity) " +
+    "$($finding.RuleName): $($finding.Message)")
+}
+$failing = @($findings | Where-Object Severity -NE 'Information')
+Write-Output ("$($failing.Count) parse error(s), warning(s) or error(s) and " +
+  "$($findings.Count - $failing.Count) informational finding(s) in $($scripts.Count) scripts " +
+  "and $($stepScripts.Count) workflow steps")
+if ($failing) {
+  exit 1
+}
