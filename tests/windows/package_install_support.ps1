@@ -1,8 +1,8 @@
 # Dot-sourced by test_package_install.ps1: the release server it installs from, and Scoop run as
 # a user's shell runs it.
 
-# Serves a folder's files on the loopback address, and gives the server and the URL of the zip
-# there: a small HTTP file server on a thread of this session, so that the trial needs nothing
+# Serves a folder's files on the loopback address, and gives the server and its URL (ending in
+# a slash, to which a file's name is added): a small HTTP file server on a thread of this session, so that the trial needs nothing
 # but PowerShell. It answers GET and HEAD for a file directly in the folder, 404 for anything
 # else. It serves one connection at a time, and gives each a few seconds to send its request: a
 # client that connects and sends nothing (as winget's Delivery Optimization may, before it falls
@@ -70,8 +70,7 @@ function Start-ReleaseServer {
       }
     }
   }
-  $zipName = (Get-ChildItem -LiteralPath $Folder -Filter 'Quillory-*-win32.zip').Name
-  $url = "http://127.0.0.1:$($listener.LocalEndpoint.Port)/$zipName"
+  $url = "http://127.0.0.1:$($listener.LocalEndpoint.Port)/"
   return @{ Job = $job; Listener = $listener; State = $state; Url = $url }
 }
 
@@ -93,13 +92,19 @@ function Stop-ReleaseServer {
 # Scoop, run as a user's shell runs it: in a process of its own, with PowerShell's default
 # preferences, not inside this session, whose 'Stop' preference Scoop would inherit (it resets
 # strict mode alone) and which would turn any error that Scoop itself goes on after into the
-# end of the install. It ends with a status other than 0 when it fails.
+# end of the install. Its output is shown as it comes. When it fails, it throws with its status
+# and why, in Scoop's own words: its ERROR lines, else its last two lines.
 #   Invoke-Scoop <Scoop's scoop.ps1> <argument>...
 function Invoke-Scoop([string] $Scoop, [string[]] $Arguments) {
+  $lines = [System.Collections.Generic.List[string]]::new()
   # This PowerShell's own program, found without a command search.
   & ([Environment]::ProcessPath) -NoProfile -NonInteractive -ExecutionPolicy Bypass `
-    -File $Scoop @Arguments | Out-Host
-  if ($LASTEXITCODE -ne 0) {
-    throw "scoop $Arguments ended with status $LASTEXITCODE"
+    -File $Scoop @Arguments | ForEach-Object { $lines.Add("$_".Trim()); $_ } | Out-Host
+  $status = $LASTEXITCODE
+  if ($status -ne 0) {
+    $said = @($lines | Where-Object { $_ })
+    $errors = @($said | ForEach-Object { if ($_ -match '\bERROR (.+)$') { $Matches[1] } })
+    $why = if ($errors) { $errors } else { $said | Select-Object -Last 2 }
+    throw "scoop $Arguments ended with status $status$(if ($why) { ": $($why -join ' ')" })"
   }
 }

@@ -2,18 +2,22 @@
 # Installs quillory as a user would with a package manager, from a release's manifest; runs it by
 # its name from a new shell and checks the clipboard; uninstalls it and checks that the name is
 # gone from the PATH. Says how it went in the job summary, and ends with status 1 on a failure.
-# With -Release, the release folder is served on this machine's loopback address and a copy of
-# the manifest points there, its SHA-256 unchanged, so that the package manager checks the zip;
+# With -Release, the release's zip and a copy of its manifest that points there, its SHA-256
+# unchanged, are served on this machine's loopback address, so that the package manager
+# downloads and checks the zip as a user's does (Scoop takes the manifest by its URL there too);
 # with -ManifestUrl (Scoop), the published manifest is installed as it is. With -PrepareOnly,
 # it stops once the release is served and the copy checked, before any package manager runs.
+# Scoop comes from its installer, at the commit pinned below, unless -ScoopFrom gives a copy of
+# Scoop's own folder, which is laid out as the installer lays it out.
 #   pwsh test_package_install.ps1 -Manager Scoop|Winget -Work <folder>
 #                                 (-Release <folder with the zip and manifests> [-PrepareOnly]
-#                                  | -ManifestUrl <URL>)
+#                                  | -ManifestUrl <URL>) [-ScoopFrom <Scoop's folder>]
 param(
   [Parameter(Mandatory)] [ValidateSet('Scoop', 'Winget')] [string] $Manager,
   [Parameter(Mandatory)] [string] $Work,
   [string] $Release,
   [string] $ManifestUrl,
+  [string] $ScoopFrom,
   [switch] $PrepareOnly
 )
 Set-StrictMode -Version Latest
@@ -39,8 +43,16 @@ function Invoke-Native([string] $Program, [string[]] $Arguments) {
 }
 
 # A shell opened after the install, which reads the PATH from the user's settings, as a new
-# window does, not from this process.
+# window does, not from this process. Under Wine 8 alone, whose PowerShell's command search finds
+# nothing on the PATH, the shell names quillory by an alias to the first quillory program along
+# that PATH, as the search would find it, and no alias where there is none.
 function Invoke-NewShell([string] $Command) {
+  if (Test-Path -LiteralPath 'HKLM:\Software\Wine') {
+    $Command = '$found = @($env:Path.Split(";") | Where-Object { $_ } | ForEach-Object { ' +
+      'foreach ($extension in $env:PATHEXT.Split(";")) { Join-Path $_ "quillory$extension" } } | ' +
+      'Where-Object { Test-Path -LiteralPath $_ -PathType Leaf }); ' +
+      'if ($found) { Set-Alias quillory $found[0] }; ' + $Command
+  }
   $inherited = $env:Path
   try {
     $env:Path = [Environment]::GetEnvironmentVariable('Path', 'Machine') + ';' +
@@ -53,7 +65,24 @@ function Invoke-NewShell([string] $Command) {
   }
 }
 
-function Install-Scoop {
+# Scoop from its installer, or laid out from a copy of its folder.
+function Install-Scoop([string] $From) {
+  $scoop = Join-Path $env:USERPROFILE 'scoop'
+  $env:Path = (Join-Path $scoop 'shims') + ';' + $env:Path
+  # What the user's scoop command runs.
+  $command = Join-Path $scoop 'shims\scoop.ps1'
+  if ($From) {
+    # As the installer lays it out: Scoop's folder as the current version of the app "scoop",
+    # and a shim that runs it.
+    $current = Join-Path $scoop 'apps\scoop\current'
+    New-Item -ItemType Directory -Force -Path $current, (Join-Path $scoop 'shims'),
+      (Join-Path $scoop 'buckets') | Out-Null
+    Copy-Item -Recurse -Path (Join-Path $From '*') -Destination $current
+    Set-Content -LiteralPath $command -Value (
+      "`$path = Join-Path `$PSScriptRoot '..\apps\scoop\current\bin\scoop.ps1'`n" +
+      "& `$path @args`nexit `$LASTEXITCODE")
+    return $command
+  }
   $installer = Join-Path $Work 'install-scoop.ps1'
   Invoke-WebRequest -Uri $scoopInstallerUrl -OutFile $installer -MaximumRetryCount 5 -RetryIntervalSec 5
   $hash = (Get-FileHash -LiteralPath $installer -Algorithm SHA256).Hash
@@ -68,26 +97,29 @@ function Install-Scoop {
   if ($LASTEXITCODE -ne 0) {
     throw "Scoop's installer gave up (status $LASTEXITCODE)"
   }
-  $scoop = Join-Path $env:USERPROFILE 'scoop'
   Invoke-Native git @('-C', (Join-Path $scoop 'apps\scoop\current'), 'checkout', '--quiet',
     '--detach', $scoopRelease) | Out-Host
-  $env:Path = (Join-Path $scoop 'shims') + ';' + $env:Path
-  # What the user's scoop command runs.
-  return Join-Path $scoop 'shims\scoop.ps1'
+  return $command
+}
+
+# The zip's file name, as the release's manifest's URL gives it.
+function Get-ZipName {
+  $json = Get-Content -LiteralPath (Join-Path $Release 'quillory.json') -Raw | ConvertFrom-Json
+  return Split-Path -Leaf ([uri] $json.url).AbsolutePath
 }
 
 # A copy of the release's manifest whose one change is the zip's URL, pointing at the local
-# server: the quillory.json file for Scoop, the winget folder for winget.
+# server: the quillory.json file for Scoop, in the served folder, the winget folder for winget.
 function New-LocalManifest {
   [CmdletBinding(SupportsShouldProcess)]
-  param([string] $LocalUrl)
+  param([string] $LocalUrl, [string] $Served)
   if (-not $PSCmdlet.ShouldProcess($Work, "Write a copy of the $Manager manifest")) {
     return $null
   }
   if ($Manager -eq 'Scoop') {
     $json = Get-Content -LiteralPath (Join-Path $Release 'quillory.json') -Raw | ConvertFrom-Json
     $json.url = $LocalUrl
-    $copy = Join-Path $Work 'quillory.json'
+    $copy = Join-Path $Served 'quillory.json'
     $json | ConvertTo-Json -Depth 10 | Set-Content -LiteralPath $copy
     return $copy
   }
@@ -100,9 +132,11 @@ function New-LocalManifest {
   return $copy
 }
 
-# The copy is the release's manifest but for its URL, which the local server answers with the
-# bytes whose SHA-256 the manifest gives: what the package manager will check.
-function Assert-LocalManifest([string] $Copy, [string] $LocalUrl) {
+# The copy is the release's manifest but for its URL, and the local server answers with the
+# bytes it serves. Whether the zip is the one whose SHA-256 the manifest gives is for the package
+# manager to check, as it does for a user.
+function Assert-LocalManifest([string] $Copy, [string] $LocalUrl, [string] $Served,
+                              [string] $ServerUrl) {
   if ($Manager -eq 'Scoop') {
     $original = Get-Content -LiteralPath (Join-Path $Release 'quillory.json') -Raw | ConvertFrom-Json
     $local = Get-Content -LiteralPath $Copy -Raw | ConvertFrom-Json
@@ -113,7 +147,7 @@ function Assert-LocalManifest([string] $Copy, [string] $LocalUrl) {
     if (($local | ConvertTo-Json -Depth 10) -cne ($original | ConvertTo-Json -Depth 10)) {
       throw 'the local Scoop manifest differs from the release''s in more than its URL'
     }
-    $hash = $original.hash
+    $check = 'quillory.json'
   } else {
     foreach ($file in Get-ChildItem -LiteralPath (Join-Path $Release 'winget')) {
       $text = Get-Content -LiteralPath (Join-Path $Copy $file.Name) -Raw
@@ -124,23 +158,22 @@ function Assert-LocalManifest([string] $Copy, [string] $LocalUrl) {
         throw "the local winget manifest $($file.Name) differs from the release's in more than its URL"
       }
     }
-    $installer = Get-ChildItem -LiteralPath $Copy -Filter '*.installer.yaml'
-    $hash = [regex]::Match((Get-Content -LiteralPath $installer.FullName -Raw),
-      'InstallerSha256: ''([0-9A-Fa-f]{64})''').Groups[1].Value
+    $check = Split-Path -Leaf ([uri] $LocalUrl).AbsolutePath
   }
   # Downloaded while a client that connected first sends nothing: the server must not wait on it.
-  $download = Join-Path $Work 'served.zip'
+  $download = Join-Path $Work "downloaded-$check"
   $silentClient = [System.Net.Sockets.TcpClient]::new()
   try {
-    $silentClient.Connect([System.Net.IPAddress]::Loopback, ([uri] $LocalUrl).Port)
-    Invoke-WebRequest -Uri $LocalUrl -OutFile $download -TimeoutSec 60
+    $silentClient.Connect([System.Net.IPAddress]::Loopback, ([uri] $ServerUrl).Port)
+    Invoke-WebRequest -Uri "$ServerUrl$check" -OutFile $download -TimeoutSec 60
   } finally {
     $silentClient.Dispose()
   }
-  $served = (Get-FileHash -LiteralPath $download -Algorithm SHA256).Hash
-  if ($served -ne $hash) {
-    throw "the local server gives a zip of SHA-256 $served, not the manifest's $hash"
+  $hash = (Get-FileHash -LiteralPath (Join-Path $Served $check) -Algorithm SHA256).Hash
+  if ((Get-FileHash -LiteralPath $download -Algorithm SHA256).Hash -ne $hash) {
+    throw "the local server gives another $check than the one it serves"
   }
+  return $check
 }
 
 New-Item -ItemType Directory -Force -Path $Work | Out-Null
@@ -148,18 +181,31 @@ $what = if ($Release) { "from the release's manifest" } else { "from $ManifestUr
 $server = $null
 try {
   if ($Release) {
-    $server = Start-ReleaseServer -Folder $Release
-    $manifest = New-LocalManifest $server.Url
-    Assert-LocalManifest $manifest $server.Url
+    # The release's zip, where it has one, and the manifest's copy.
+    $served = Join-Path $Work 'served'
+    New-Item -ItemType Directory -Force -Path $served | Out-Null
+    $zipName = Get-ZipName
+    $zip = Join-Path $Release $zipName
+    if (Test-Path -LiteralPath $zip) {
+      Copy-Item -LiteralPath $zip -Destination $served
+    }
+    $server = Start-ReleaseServer -Folder $served
+    $zipUrl = "$($server.Url)$zipName"
+    $manifest = New-LocalManifest $zipUrl $served
+    $checked = Assert-LocalManifest -Copy $manifest -LocalUrl $zipUrl -Served $served `
+      -ServerUrl $server.Url
     if ($PrepareOnly) {
-      Write-Summary ("Prepared: the $Manager manifest served on $($server.Url), its one change " +
-        'the URL, the zip downloaded while a client that sent nothing was connected.')
+      Write-Summary ("Prepared: the $Manager manifest's copy for $zipUrl, its one change the URL, " +
+        "and $checked downloaded while a client that sent nothing was connected.")
       return
+    }
+    if ($Manager -eq 'Scoop') {
+      $manifest = "$($server.Url)quillory.json"
     }
   }
 
   if ($Manager -eq 'Scoop') {
-    $scoop = Install-Scoop
+    $scoop = Install-Scoop -From $ScoopFrom
     if (-not $Release) {
       $manifest = $ManifestUrl
     }
@@ -174,7 +220,8 @@ try {
   }
 
   $text = "installed by $Manager"
-  $status = Invoke-NewShell "quillory '$text'; exit `$LASTEXITCODE"
+  # A command that is not found ends with status 1, not with the 0 of no command run.
+  $status = Invoke-NewShell "quillory '$text'; if (-not `$?) { exit 1 }; exit `$LASTEXITCODE"
   # Read as a patient paster would, for 5 s at most: the desktop's own listeners may hold the
   # clipboard just after a change, and Get-Clipboard gives up after a few immediate tries.
   $pasted = $null

@@ -21,6 +21,7 @@ Write-Output 'Invoke-Scoop succeeded'
 $server = Start-ReleaseServer -Folder $Release
 try {
   $port = ([uri] $server.Url).Port
+  $zip = Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip'
   # One that sends nothing holds the server for its few seconds, while the others queue behind
   # it and reset: each closes at once with a zero linger time, which sends a reset.
   $silent = [System.Net.Sockets.TcpClient]::new()
@@ -32,9 +33,8 @@ try {
     $resetting.Close()
   }
   $download = Join-Path $Work 'served.zip'
-  Invoke-WebRequest -Uri $server.Url -OutFile $download -TimeoutSec 60
+  Invoke-WebRequest -Uri "$($server.Url)$($zip.Name)" -OutFile $download -TimeoutSec 60
   $silent.Dispose()
-  $zip = Get-ChildItem -LiteralPath $Release -Filter 'Quillory-*-win32.zip'
   $served = (Get-FileHash -LiteralPath $download).Hash
   if ($served -ne (Get-FileHash -LiteralPath $zip.FullName).Hash) {
     throw 'the server gave another zip'

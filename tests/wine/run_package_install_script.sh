@@ -2,8 +2,9 @@
 # Runs what tests/windows/test_package_install.ps1 can run here, from the windows-tests folder as
 # a release carries it, under Windows' PowerShell 7 on Wine (the 64-bit prefix of the caller's
 # environment): for Scoop and for winget, the release served on the loopback address and the
-# manifest copy whose one change is its URL, checked against the original and against the zip
-# the server gives (-PrepareOnly); installing needs Scoop or winget, which only Windows has.
+# manifest copy whose one change is its URL, checked against the original, and a download from
+# the server (-PrepareOnly); tests/wine/run_scoop_trial.sh installs with the real Scoop, and
+# winget's install only Windows has.
 # Prints each run's output and status.
 #   run_package_install_script.sh <run_in_console.exe> <Windows path of pwsh.exe>
 #                                 <folder with the zip> <folder with the manifests> <build tree>

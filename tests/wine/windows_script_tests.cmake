@@ -44,8 +44,9 @@ add_release_script_test(refuses_a_build_info_naming_another_certificate ${signed
 add_release_script_test(refuses_a_signed_exe_changed_after_signing ${signed_release} stand-in
   "failed: quillory\\.exe's signature is HashMismatch: [^\n]*\ntest_release\\.ps1 ended with status 1"
   changed-after-signing ${signed}/changed-after-signing.exe)
-# What the install trials' script can run here, under Windows' PowerShell 7 on Wine: the
-# release served on loopback, and each manifest's copy whose one change is its URL.
+# What the install trials' script can run here without a package manager, under Windows'
+# PowerShell 7 on Wine: the release served on loopback, and each manifest's copy whose one
+# change is its URL.
 add_windows_test(package_install_script_serves_the_release_and_copies_the_manifests
                  WINDOWS_POWERSHELL FIXTURES manifests
                  COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run_package_install_script.sh
@@ -55,8 +56,30 @@ add_windows_test(package_install_script_serves_the_release_and_copies_the_manife
 if(wine64_environment)
   set_tests_properties(package_install_script_serves_the_release_and_copies_the_manifests
     PROPERTIES PASS_REGULAR_EXPRESSION
-    "Prepared: the Scoop manifest[^\n]*its one change the URL, the zip downloaded while a client that sent nothing was connected\\.\n.*Scoop: [^\n]*ended with status 0\n.*Prepared: the Winget manifest[^\n]*its one change the URL, the zip downloaded while a client that sent nothing was connected\\.\n.*Winget: [^\n]*ended with status 0")
+    "Prepared: the Scoop manifest's copy for [^\n]*, its one change the URL, and quillory\\.json downloaded while a client that sent nothing was connected\\.\n.*Scoop: [^\n]*ended with status 0\n.*Prepared: the Winget manifest's copy for [^\n]*, its one change the URL, and Quillory-[0-9.]+-win32\\.zip downloaded while a client that sent nothing was connected\\.\n.*Winget: [^\n]*ended with status 0")
 endif()
+# The Scoop trial with the real Scoop, from the folder QUILLORY_SCOOP names as it runs: install
+# from the served release, run by name through the shim, the clipboard read back, uninstall.
+# Each fault a user could meet fails it, with a summary line that says why.
+function(add_scoop_trial_test name expected)
+  add_windows_test(scoop_trial_${name} WINDOWS_POWERSHELL FIXTURES manifests
+                   COMMAND ${PROJECT_SOURCE_DIR}/tests/wine/run_scoop_trial.sh
+                           $<TARGET_FILE:run_in_console> ${windows_pwsh_or_none}
+                           ${PROJECT_BINARY_DIR}/archive-check/release ${manifests}
+                           ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/scoop-trial/${name} ${ARGN})
+  if(wine64_environment)
+    set_tests_properties(scoop_trial_${name} PROPERTIES SKIP_RETURN_CODE 77
+                         PASS_REGULAR_EXPRESSION "${expected}")
+  endif()
+endfunction()
+add_scoop_trial_test(installs_runs_by_name_and_uninstalls
+  "test_package_install\\.ps1 ended with status 0\nJob summary:\nPassed: installed with Scoop from the release's manifest, ran by its name, uninstalled\\.")
+add_scoop_trial_test(fails_on_a_zip_changed_after_its_manifest
+  "ended with status 1\nJob summary:\nFailed: installing with Scoop [^\n]*Hash check failed" zip-changed)
+add_scoop_trial_test(fails_on_a_bin_the_zip_lacks
+  "ended with status 1\nJob summary:\nFailed: installing with Scoop [^\n]*missing\\.exe" bin-missing)
+add_scoop_trial_test(fails_where_the_server_lacks_the_zip
+  "ended with status 1\nJob summary:\nFailed: installing with Scoop [^\n]*404" zip-not-served)
 # An annotation keeps its whole text: a message of two lines with a % in it, and a title with
 # : and , in it, arrive as one workflow command.
 add_windows_test(annotation_keeps_its_whole_text WINDOWS_POWERSHELL
