@@ -20,6 +20,25 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr UINT kUnicodeText = 13;  // CF_UNICODETEXT, as other programs put it on the clipboard
 constexpr UINT kBitmap = 2;
+constexpr UINT kOemText = 7;
+
+// A clipboard format as messages name it; its number only where it has no name here.
+std::string FormatName(UINT format) {
+  switch (format) {
+    case CF_TEXT:
+      return "CF_TEXT";
+    case kBitmap:
+      return "CF_BITMAP";
+    case kOemText:
+      return "CF_OEMTEXT";
+    case kUnicodeText:
+      return "CF_UNICODETEXT";
+    case CF_LOCALE:
+      return "CF_LOCALE";
+    default:
+      return "format " + std::to_string(format);
+  }
+}
 
 Bytes BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -120,15 +139,15 @@ TEST_P(PublisherText, HandsOverExactBytesLabelledWithSystemLocale) {
   EXPECT_EQ(locale_block.size, sizeof(LCID));
   ExpectEveryBlockEnded(true);
 
-  // The formats by their numbers, and the text's bytes apart: a mismatch then prints neither
+  // The formats by their names, and the text's bytes apart: a mismatch then prints neither
   // whole.
   const auto& formats = standin::ClipboardFormats();
-  std::vector<UINT> format_numbers;
-  format_numbers.reserve(formats.size());
+  std::vector<std::string> format_names;
+  format_names.reserve(formats.size());
   for (const auto& [format, data] : formats) {
-    format_numbers.push_back(format);
+    format_names.push_back(FormatName(format));
   }
-  EXPECT_THAT(format_numbers, ElementsAre(CF_TEXT, CF_LOCALE));
+  EXPECT_THAT(format_names, ElementsAre("CF_TEXT", "CF_LOCALE"));
   if (formats.contains(CF_TEXT)) {
     EXPECT_TRUE(SameBytes(TextFormat(text), formats.at(CF_TEXT)));
   }

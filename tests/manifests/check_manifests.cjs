@@ -19,7 +19,7 @@
 const { createHash } = require("node:crypto");
 const { existsSync, readFileSync, readdirSync } = require("node:fs");
 const path = require("node:path");
-const { requirePackage } = require("../node/require_package.cjs");
+const { heldToPlainReading, requirePackage } = require("../node/require_package.cjs");
 const AdmZip = requirePackage("adm-zip");
 const Ajv = requirePackage("ajv");
 const addFormats = requirePackage("ajv-formats");
@@ -187,6 +187,9 @@ function checkWinget(folder, release, findings) {
       continue;
     }
     const { text, value: manifest } = parsed;
+    // Its top-level keys, as the file's unindented "Key:" lines give them.
+    heldToPlainReading("yaml", `top-level key(s) in ${file}`, Object.keys(manifest ?? {}).length,
+                       text.split("\n").filter((line) => /^[A-Za-z]\w*:/.test(line)).length);
     read.push([file, manifest]);
     if (manifests.has(manifest.ManifestType)) {
       findings.push(`${file}: a second ${manifest.ManifestType} manifest`);

@@ -29,6 +29,13 @@ set_tests_properties(package_manifests_match_schemas
                      package_manifests_check_finds_each_planted_fault PROPERTIES
                      FIXTURES_REQUIRED manifests SKIP_RETURN_CODE 77
                      ENVIRONMENT NODE_PATH=${QUILLORY_NODE_MODULES})
+# A yaml package that reads nothing in the winget manifests is named, with its version.
+add_test(NAME package_manifests_check_names_a_yaml_that_reads_nothing
+         COMMAND ${check_manifests} ${manifests} ${manifest_zip})
+set_tests_properties(package_manifests_check_names_a_yaml_that_reads_nothing PROPERTIES
+  FIXTURES_REQUIRED manifests SKIP_RETURN_CODE 77
+  ENVIRONMENT NODE_PATH=${PROJECT_SOURCE_DIR}/tests/node/planted:${QUILLORY_NODE_MODULES}
+  PASS_REGULAR_EXPRESSION "yaml 0\\.0\\.0-planted read 0 top-level key\\(s\\) in [^\n]*\\.yaml, where a plain reading of the files finds [1-9]")
 # An owner's name longer than winget takes in an identifier (GitHub allows 39 characters,
 # winget 32 a part) makes no manifests and says why; the status is printed, as
 # PASS_REGULAR_EXPRESSION passes whatever it is.

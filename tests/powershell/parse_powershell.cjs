@@ -12,20 +12,35 @@ const { spawnSync } = require("node:child_process");
 const { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const { requirePackage } = require("../node/require_package.cjs");
+const { heldToPlainReading, requirePackage } = require("../node/require_package.cjs");
 const YAML = requirePackage("yaml", ["parseDocument"]);
 
-// Each pwsh or powershell step's run: block of a workflow, with where it stands.
+// A shell: pwsh or shell: powershell line, a step's or a defaults', read without the yaml package.
+const shellLine = /^\s*(?:-\s+)?shell:\s*["']?(?:pwsh|powershell)["']?\s*(?:#.*)?$/;
+
+// Each pwsh or powershell step's run: block of a workflow, with where it stands, held to the
+// workflow's shell: lines.
 function workflowSteps(file) {
   const text = readFileSync(file, "utf8");
   const document = YAML.parseDocument(text, { keepSourceTokens: true });
   const lineOf = (offset) => text.slice(0, offset).split("\n").length;
   const steps = [];
+  let shells = 0;  // the shell: pwsh or powershell settings it read, each a line of the file
+  const isPowerShell = (shell) => ["pwsh", "powershell"].includes(shell);
+  if (isPowerShell(document.getIn?.(["defaults", "run", "shell"]))) {
+    shells += 1;
+  }
   const jobs = document.get("jobs", true);
   for (const job of jobs?.items ?? []) {
     const defaults = job.value.getIn(["defaults", "run", "shell"]);
+    if (isPowerShell(defaults)) {
+      shells += 1;
+    }
     (job.value.get("steps", true)?.items ?? []).forEach((step, index) => {
       const shell = step.get("shell") ?? defaults;
+      if (isPowerShell(step.get("shell"))) {
+        shells += 1;
+      }
       const run = step.get("run", true);
       if (!run || !["pwsh", "powershell"].includes(shell)) {
         return;
@@ -41,6 +56,8 @@ function workflowSteps(file) {
       });
     });
   }
+  heldToPlainReading("yaml", `shell: pwsh or powershell setting(s) in ${file}`, shells,
+                     text.split("\n").filter((line) => shellLine.test(line)).length);
   return steps;
 }
 

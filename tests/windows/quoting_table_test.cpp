@@ -2,7 +2,11 @@
 // checks that the clipboard then holds the row's "To copy" text exactly. The table is read from
 // the README itself, so that what users copy is what was run.
 //   quoting_table_tests [GoogleTest options] --readme=<README.md> [--every-shell]
-//                       [--powershell-argument-passing=<mode>]
+//                       [--powershell-argument-passing=<mode>] [--rows-that-tell-modes-apart]
+// With --rows-that-tell-modes-apart, only the PowerShell 7.3 cells of the rows whose PowerShell
+// 7.3 and Windows PowerShell 5.1 cells differ: the rows that arguments passed as 5.1 passes them
+// must get wrong. With QUILLORY_README_ROW set to a row's test name (SayQuoteHiQuote), only that
+// row's cells.
 //                       [<path to the quillory.exe under test>]
 // Without --every-shell, a shell that is missing (Wine has only a stub of Windows PowerShell)
 // is reported once, by name, as not run, and its cells left out; with it, a missing shell fails
@@ -13,6 +17,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -56,6 +61,7 @@ void PrintTo(const Cell& cell, std::ostream* out) {
 }
 
 bool every_shell_required = false;
+bool modes_apart_only = false;
 // A line each PowerShell 7 script runs before its cell: a planted fault, which the table must
 // catch, such as argument passing as before 7.3.
 std::string powershell_argument_passing;
@@ -298,6 +304,41 @@ INSTANTIATE_TEST_SUITE_P(Readme, QuotingTable, ::testing::ValuesIn(cells),
                                   NameOf(cell.param.text_to_copy);
                          });
 
+// Leaves in cells only the rows asked for (--rows-that-tell-modes-apart, QUILLORY_README_ROW),
+// saying which; false, and why, where none is left.
+bool KeepRowsAsked(const std::string& readme_path) {
+  if (modes_apart_only) {
+    std::map<std::string, std::string> windows_powershell_commands;
+    for (const Cell& cell : cells) {
+      if (cell.column->shell == Shell::kWindowsPowerShell) {
+        windows_powershell_commands[cell.text_to_copy] = cell.command;
+      }
+    }
+    std::erase_if(cells, [&windows_powershell_commands](const Cell& cell) {
+      const auto other = windows_powershell_commands.find(cell.text_to_copy);
+      return cell.column->shell != Shell::kPowerShell ||
+             other == windows_powershell_commands.end() || other->second == cell.command;
+    });
+    std::cout << "Rows whose PowerShell 7.3 and Windows PowerShell 5.1 cells differ:";
+    for (const Cell& cell : cells) {
+      std::cout << " " << NameOf(cell.text_to_copy);
+    }
+    std::cout << "\n";
+  }
+  const char* row = std::getenv("QUILLORY_README_ROW");
+  if (row != nullptr && *row != '\0') {
+    std::erase_if(cells, [row](const Cell& cell) { return NameOf(cell.text_to_copy) != row; });
+    std::cout << "Only the row " << row << " (QUILLORY_README_ROW)\n";
+  }
+  if (cells.empty()) {
+    std::fprintf(stderr, "quoting_table_tests: %s has no row %s\n", readme_path.c_str(),
+                 modes_apart_only ? "whose PowerShell 7.3 and 5.1 cells differ"
+                                  : "of that name (QUILLORY_README_ROW)");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -314,6 +355,8 @@ int main(int argc, char** argv) {
       readme_path = option.substr(std::string("--readme=").size());
     } else if (option == "--every-shell") {
       every_shell_required = true;
+    } else if (option == "--rows-that-tell-modes-apart") {
+      modes_apart_only = true;
     } else if (option.starts_with("--powershell-argument-passing=")) {
       powershell_argument_passing = option.substr(option.find('=') + 1);
     } else {
@@ -334,6 +377,9 @@ int main(int argc, char** argv) {
   cells = ReadTable(readme, problem);
   if (!problem.empty()) {
     std::fprintf(stderr, "quoting_table_tests: %s has %s\n", readme_path.c_str(), problem.c_str());
+    return 1;
+  }
+  if (!KeepRowsAsked(readme_path)) {
     return 1;
   }
 
