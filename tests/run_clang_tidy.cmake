@@ -3,9 +3,11 @@ cmake_minimum_required(VERSION 3.25)
 # since it last passed: the source, every header its compile command includes (the system's
 # too), that command, clang-tidy's version, arguments and configuration. A pass leaves a mark
 # named by all of them in PASSES; a finding leaves none, so it is found again on every run.
+# Paths under SOURCE_ROOT are named relative to it in that name, so that another clone of the
+# same sources, or a fresh build tree, takes the passes that PASSES keeps.
 #   cmake -DCLANG_TIDY=<clang-tidy> -DBUILD=<tree with compile_commands.json> -DSOURCE=<file>
 #         -DCONFIG=<.clang-tidy> -DPASSES=<folder> "-DARGUMENTS=<its arguments>"
-#         -P run_clang_tidy.cmake
+#         [-DSOURCE_ROOT=<the sources' top folder>] -P run_clang_tidy.cmake
 file(READ ${BUILD}/compile_commands.json database)
 string(JSON count LENGTH "${database}")
 math(EXPR last "${count} - 1")
@@ -40,7 +42,16 @@ execute_process(COMMAND ${listing_command} -M WORKING_DIRECTORY ${directory}
                 OUTPUT_VARIABLE dependencies RESULT_VARIABLE listing_failed ERROR_QUIET)
 execute_process(COMMAND ${CLANG_TIDY} --version OUTPUT_VARIABLE version)
 file(READ ${CONFIG} configuration)
-set(key "${version}\n${configuration}\n${command}\n${ARGUMENTS}\n")
+# The key names the sources' own paths relative to their top folder.
+function(relative text out)
+  if(SOURCE_ROOT)
+    string(REPLACE "${SOURCE_ROOT}/" "<sources>/" text "${text}")
+    string(REPLACE "${SOURCE_ROOT}" "<sources>" text "${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+relative("${command}\n${ARGUMENTS}\n${directory}" settings)
+set(key "${version}\n${configuration}\n${settings}\n")
 set(known FALSE)
 if(NOT listing_failed)
   set(known TRUE)
@@ -58,7 +69,8 @@ if(NOT listing_failed)
       break()
     endif()
     file(SHA256 ${dependency} hash)
-    string(APPEND key "${dependency} ${hash}\n")
+    relative("${dependency}" named)
+    string(APPEND key "${named} ${hash}\n")
   endforeach()
 endif()
 string(SHA256 mark "${key}")

@@ -2,7 +2,10 @@
 // own (though no window), which some programs need to do anything at all. Windows' PowerShell
 // started by Wine straight from Linux has none, and then does nothing and ends with status 0.
 // Passes on what it wrote to either stream, and ends with its status, or with 125 and why when
-// the run failed.
+// the run failed. Wine 8 now and then refuses a start with ERROR_INTERNAL_ERROR, which its
+// NtCreateUserProcess gives when the new process ended before it had started, with no status:
+// Wine's own failure, not the program's. That refusal alone is tried again, a few times, each
+// said on standard error; a program that started is never run again.
 //   run_in_console <command line>
 #include <windows.h>
 
@@ -35,9 +38,21 @@ int main() {
     std::fputs("usage: run_in_console <command line>\n", stderr);
     return 2;
   }
-  // Without a limit of its own: the test that runs it has one.
-  const windows_test::ProcessResult run =
-      windows_test::Run(command_line, windows_test::Output::kPipeWithErrors, nullptr, INFINITE);
+  constexpr int kStartAttempts = 4;
+  constexpr DWORD kPauseBetweenStartsMs = 1000;
+  windows_test::ProcessResult run;
+  for (int attempt = 1;; ++attempt) {
+    // Without a limit of its own: the test that runs it has one.
+    run = windows_test::Run(command_line, windows_test::Output::kPipeWithErrors, nullptr, INFINITE);
+    if (run.started || run.start_error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+      break;
+    }
+    std::fprintf(stderr,
+                 "run_in_console: Wine refused to start it (error %lu: its new process ended "
+                 "while starting); starting it again, attempt %d of %d\n",
+                 run.start_error, attempt + 1, kStartAttempts);
+    Sleep(kPauseBetweenStartsMs);
+  }
   std::fwrite(run.output.data(), 1, run.output.size(), stdout);
   if (!run.ended) {
     std::fprintf(stderr, "%s\n", windows_test::DescribeEnd(run, command_line).c_str());

@@ -123,6 +123,7 @@ ProcessResult Run(std::string command_line, Output output_kind, const char* work
                                  inherits ? TRUE : FALSE, flags, nullptr, working_directory,
                                  reinterpret_cast<STARTUPINFOA*>(&startup), &process) != 0;
     if (!run.started) {
+      run.start_error = GetLastError();
       run.failure = Failed("could not start it");
     }
   }

@@ -21,6 +21,7 @@ struct ProcessResult {
   // What the test support could not do to run it as promised, with the error code; the run
   // then counts for nothing (it did not start, or was ended at once), whatever the program is.
   std::string failure;
+  DWORD start_error = ERROR_SUCCESS;  // the system's error, where it could not start it
 };
 
 // kPipe: standard output through a pipe; kPipeWithErrors: standard error through it too.

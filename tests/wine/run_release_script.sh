@@ -5,8 +5,10 @@
 # own Get-FileHash, Expand-Archive and Get-AuthenticodeSignature, its test programs run as they
 # are. Wine has no Windows PowerShell 5.1 (its powershell.exe is a stub), which the script asks
 # to set the keyboard: with "stand-in", release_stand_ins.ps1 stands in for it; with "wine",
-# Wine's own is asked. Optionally with one fault planted in the release first. Prints the
-# script's output, its status, and its job summary.
+# Wine's own is asked. Optionally with one fault planted in the release first. With
+# QUILLORY_RELEASE_PROGRAMS naming some of runner-programs.txt's programs, the script runs only
+# those, for a test of what the script says of one of them that another test runs whole. Prints
+# the script's output, its status, and its job summary.
 #   run_release_script.sh <run_in_console.exe> <Windows path of pwsh.exe>
 #                         <folder with the zip and .sha256 files> <build tree> <work>
 #                         stand-in|wine
@@ -25,6 +27,12 @@ mkdir -p "$release"
 cp "$built_release"/Quillory-*-win32.zip "$built_release"/Quillory-*-win32.zip.sha256 \
    "$built_release/quillory.exe.sha256" "$release/"
 cmake --install "$build_tree" --component windows_tests --prefix "$release/windows-tests" >/dev/null
+if [ -n "${QUILLORY_RELEASE_PROGRAMS:-}" ]; then
+  programs=$release/windows-tests/runner-programs.txt
+  grep -E "^(${QUILLORY_RELEASE_PROGRAMS// /|}) " "$programs" >"$programs.narrowed"
+  mv "$programs.narrowed" "$programs"
+  echo "Running only: $(cut -d' ' -f1 "$programs" | tr '\n' ' ')"
+fi
 
 zip=$(ls "$release"/Quillory-*-win32.zip)
 # Unpacks the zip, lets the command given change the files, packs them again and makes every

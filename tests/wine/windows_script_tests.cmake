@@ -26,10 +26,17 @@ add_release_script_test(passes_the_signed_release ${signed_release} stand-in
 # Wine gives programs a Russian keyboard: the summary says the keyboard run ran.
 set_tests_properties(release_script_passes_the_signed_release PROPERTIES ENVIRONMENT_MODIFICATION
   "${locale_settings_unset};LC_MESSAGES=set:ru_RU.UTF-8")
+# The signed release's run is the one that runs every program: the unsigned release's and the
+# keyboard's runs check what the script says of the signature and the keyboard, and run only the
+# end-to-end suite, whose keyboard run those are.
+set_tests_properties(release_script_passes_the_unsigned_release PROPERTIES
+                     ENVIRONMENT_MODIFICATION QUILLORY_RELEASE_PROGRAMS=set:end_to_end_tests)
 # Wine's own Windows PowerShell cannot set a keyboard: said as such, apart from a runner that
 # does not give it.
 add_release_script_test(reports_a_keyboard_it_could_not_set ${unsigned_release} wine
   "::warning title=Keyboard not set::Could not set the keyboard: [^\n]+.*ended with status 0\nJob summary:\n[^\n]*\n\nCould not set the keyboard: [^\n]+\n\nNot run: the end-to-end suite with a Russian keyboard \\(0419\\), as the keyboard could not be set\\.")
+set_tests_properties(release_script_reports_a_keyboard_it_could_not_set PROPERTIES
+                     ENVIRONMENT_MODIFICATION QUILLORY_RELEASE_PROGRAMS=set:end_to_end_tests)
 add_release_script_test(refuses_a_changed_byte_in_the_zip ${unsigned_release} stand-in
   "failed: [^\n]*Quillory-[^ ]*\\.zip has SHA-256 [0-9A-F]+, not [0-9a-f]+ as [^\n]*\\.zip\\.sha256 says\ntest_release\\.ps1 ended with status 1"
   zip-byte)
