@@ -261,7 +261,12 @@ function checkWinget(folder, release, findings) {
   return read;
 }
 
-function main(argv) {
+// The schemas compiled, by the SHA-256 of each: planted_faults.cjs runs the check once for each
+// of its rows in this one process.
+const compiled = new Map();
+
+// Runs the check; each line it reports goes to print. Gives the exit status.
+function main(argv, print = console.log) {
   const option = (name) =>
     argv.find((argument) => argument.startsWith(`--${name}=`))?.slice(name.length + 3) ?? "";
   const [folder, zip] = argv.filter((argument) => !argument.startsWith("--"));
@@ -274,7 +279,7 @@ function main(argv) {
   const schemas = recordedSchemas();
   const schemaFolder = option("schemas") || process.env.QUILLORY_PACKAGE_SCHEMAS || "";
   if (!schemaFolder) {
-    console.log(
+    print(
       "Not run: the package managers' schemas are needed. Give a folder holding them as " +
         "QUILLORY_PACKAGE_SCHEMAS (tools/fetch_package_schemas <folder> downloads them):\n" +
         schemas.map((s) => `  ${s.file}: ${s.repository} ${s.source} at ${s.commit}`).join("\n"),
@@ -285,11 +290,9 @@ function main(argv) {
   const findings = [];
   // The schemas are draft-07, Ajv's default. Strict, but that Scoop's "if" gives "properties"
   // without "type": "object", as draft-07 allows. Winget's "long" is no format JSON Schema
-  // defines: an integer that fits in 64 bits.
-  const ajv = new Ajv({ allErrors: true, strictTypes: false });
-  addFormats(ajv);
-  ajv.addFormat("long", { type: "number", validate: Number.isSafeInteger });
-  const loaded = new Map();
+  // defines: an integer that fits in 64 bits. One Ajv for the set, as one schema may name
+  // another; a set compiled before, with the same bytes, is taken as it is.
+  const texts = [];
   for (const schema of schemas) {
     const file = path.join(schemaFolder, schema.file);
     const bytes = readFileSync(file);
@@ -297,11 +300,23 @@ function main(argv) {
       findings.push(`${file}: SHA-256 ${sha256(bytes)}, not the recorded ${schema.hash}`);
       continue;
     }
-    const json = JSON.parse(bytes.toString("utf8"));
-    loaded.set(schema.file, { json, validate: ajv.compile(json) });
+    texts.push([schema, bytes]);
   }
+  const set = texts.map(([schema]) => schema.hash).join(" ");
+  if (findings.length === 0 && !compiled.has(set)) {
+    const ajv = new Ajv({ allErrors: true, strictTypes: false });
+    addFormats(ajv);
+    ajv.addFormat("long", { type: "number", validate: Number.isSafeInteger });
+    const loading = new Map();
+    for (const [schema, bytes] of texts) {
+      const json = JSON.parse(bytes.toString("utf8"));
+      loading.set(schema.file, { json, validate: ajv.compile(json) });
+    }
+    compiled.set(set, loading);
+  }
+  const loaded = compiled.get(set) ?? new Map();
   if (findings.length > 0) {
-    findings.forEach((finding) => console.log(finding));
+    findings.forEach((finding) => print(finding));
     return 1;
   }
 
@@ -364,9 +379,12 @@ function main(argv) {
     }
   }
 
-  findings.forEach((finding) => console.log(finding));
-  console.log(`${findings.length} finding(s) in ${folder}`);
+  findings.forEach((finding) => print(finding));
+  print(`${findings.length} finding(s) in ${folder}`);
   return findings.length > 0 ? 1 : 0;
 }
 
-process.exitCode = main(process.argv.slice(2));
+if (require.main === module) {
+  process.exitCode = main(process.argv.slice(2));
+}
+module.exports = { main };

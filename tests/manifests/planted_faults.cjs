@@ -6,12 +6,12 @@
 // QUILLORY_PACKAGE_SCHEMAS) it checks nothing and exits 77 (skipped), as the check does.
 //   node planted_faults.cjs [--schemas=<folder>] --repository=<owner>/<name>
 //                           <folder with good manifests> <release zip> <work folder>
-const { spawnSync } = require("node:child_process");
 const {
   appendFileSync, cpSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync,
 } = require("node:fs");
 const path = require("node:path");
 const { requirePackage } = require("../node/require_package.cjs");
+const { main: checkManifests } = require("./check_manifests.cjs");
 
 // The check's packages, said once if one is missing rather than in every row.
 for (const name of ["adm-zip", "ajv", "ajv-formats", "yaml"]) {
@@ -182,11 +182,15 @@ function main(argv) {
       }
       writeFileSync(file, planted);
     }
-    const check = spawnSync(process.execPath,
-                            [path.join(__dirname, "check_manifests.cjs"),
-                             `--schemas=${files.schemas}`,
-                             `--repository=${option("repository")}`, copy, files.zip],
-                            { encoding: "utf8" });
+    // The check in this process, as its command line runs it.
+    const check = { stdout: "", stderr: "", status: null };
+    try {
+      check.status = checkManifests([`--schemas=${files.schemas}`,
+                                     `--repository=${option("repository")}`, copy, files.zip],
+                                    (line) => { check.stdout += `${line}\n`; });
+    } catch (error) {
+      check.stderr = error.stack;
+    }
     const found = typeof finding === "string" ? check.stdout.includes(finding)
                                               : finding.test(check.stdout);
     if (check.status === 1 && found) {

@@ -41,7 +41,8 @@ Import-Module PSScriptAnalyzer -RequiredVersion $analyzerVersion
 Write-Output "PSScriptAnalyzer $analyzerVersion"
 
 $Root = (Resolve-Path -LiteralPath $Root).Path
-$steps = Join-Path $Work 'workflow-steps'
+# Full paths in this system's own form, as the findings name their files.
+$steps = [IO.Path]::GetFullPath((Join-Path $Work 'workflow-steps'))
 Remove-Item -LiteralPath $steps -Recurse -Force -ErrorAction Ignore
 $workflows = @(Get-ChildItem -File -Path (Join-Path $Root '.github/workflows') -Filter '*.yml' `
   -ErrorAction Ignore | ForEach-Object FullName)
@@ -64,7 +65,8 @@ if (-not ($scripts + $stepScripts)) {
 # Where a finding stands: a script's path in the tree, or a step's workflow, job and step.
 function Get-Place([string] $Path, [int] $Line) {
   $name = Split-Path -Leaf $Path
-  if ($Path.StartsWith($steps) -and $name -match '^(.+\.ya?ml)\.([^.]+)\.(\d+)\.ps1$') {
+  $isStep = $Path.StartsWith($steps, [StringComparison]::OrdinalIgnoreCase)
+  if ($isStep -and $name -match '^(.+\.ya?ml)\.([^.]+)\.(\d+)\.ps1$') {
     return ".github/workflows/$($Matches[1]):${Line}: job $($Matches[2]), step $($Matches[3])"
   }
   return "$([IO.Path]::GetRelativePath($Root, $Path).Replace('\', '/')):$Line"
