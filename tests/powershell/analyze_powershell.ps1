@@ -18,6 +18,8 @@ param(
   [switch] $FromGallery)
 Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
+# Findings and errors as plain text, which a log keeps readable.
+$PSStyle.OutputRendering = 'PlainText'
 
 # Its newest release when this was pinned; tools/setup reads the version from this line.
 $analyzerVersion = '1.25.0'
@@ -53,9 +55,12 @@ if ($workflows) {
     exit 1
   }
 }
-$build = Join-Path $Root 'build'
-$scripts = @(Get-ChildItem -Recurse -File -Path $Root -Filter '*.ps1' |
-  Where-Object { -not $_.FullName.StartsWith($build + [IO.Path]::DirectorySeparatorChar) })
+# The tree's own scripts: its build folder, which other runs write as this one reads, and git's
+# are not walked at all.
+$top = @(Get-ChildItem -Force -Path $Root | Where-Object Name -NotIn 'build', '.git')
+$scripts = @($top | Where-Object { -not $_.PSIsContainer -and $_.Extension -eq '.ps1' }) +
+  @($top | Where-Object PSIsContainer |
+    ForEach-Object { Get-ChildItem -Recurse -File -Force -Path $_.FullName -Filter '*.ps1' })
 $stepScripts = @(Get-ChildItem -File -Path $steps -Filter '*.ps1' -ErrorAction Ignore)
 if (-not ($scripts + $stepScripts)) {
   Write-Output "No PowerShell script or workflow step found in $Root."
