@@ -219,15 +219,21 @@ std::string TemporaryFile(const char* extension) {
          extension;
 }
 
+// The file a PowerShell script under Wine leaves first of all, which shows that it ran.
+std::string RanMark(const std::string& script_file) { return script_file + ".ran"; }
+
 // What a PowerShell script runs before the cell as typed: nothing, on Windows. Under Wine 8,
 // PowerShell 7's command search finds nothing on the PATH, so quillory is named by an alias to
-// the one on it, which passes the arguments as the command found on the PATH would.
-std::string PowerShellPreamble(const Cell& cell) {
+// the one on it, which passes the arguments as the command found on the PATH would; and the
+// script first leaves its mark (RanMark), since Wine's PowerShell now and then ends at once,
+// with status 0, without running its script.
+std::string PowerShellPreamble(const Cell& cell, const std::string& script_file) {
   std::string preamble;
   if (cell.column->shell != Shell::kPowerShell) {
     return preamble;
   }
   if (windows_test::RunningUnderWine()) {
+    preamble += "Set-Content -LiteralPath '" + RanMark(script_file) + "' -Value ''\r\n";
     preamble += "Set-Alias quillory '" + quillory_path + "'\r\n";
   }
   if (!powershell_argument_passing.empty()) {
@@ -255,8 +261,9 @@ std::string ShellCommandLine(const Cell& cell, const std::string& shell, std::st
       // its byte order mark, which 5.1 needs to read it as UTF-8. Policy: a script file may be
       // refused where a typed line is not.
       script_file = TemporaryFile(".ps1");
-      std::ofstream(script_file, std::ios::binary) << "\xEF\xBB\xBF" << PowerShellPreamble(cell)
-                                                   << cell.command << "\r\nexit $LASTEXITCODE\r\n";
+      std::ofstream(script_file, std::ios::binary)
+          << "\xEF\xBB\xBF" << PowerShellPreamble(cell, script_file) << cell.command
+          << "\r\nexit $LASTEXITCODE\r\n";
       return "\"" + shell + "\" -NoProfile -NonInteractive -ExecutionPolicy Bypass -File \"" +
              script_file + "\"";
   }
@@ -277,13 +284,31 @@ void RunCell(const Cell& cell) {
   const std::string shell = ShellOf(*cell.column);
   // Only where every shell is required: otherwise a missing shell's cells are left out.
   ASSERT_FALSE(shell.empty()) << "no " << cell.column->program << " here";
-  windows_test::PutUnicodeText(windows_test::kOldText);
-  windows_test::WaitForQuietClipboard();
-  std::string script_file;
-  const ProcessResult run =
-      windows_test::Run(ShellCommandLine(cell, shell, script_file), Output::kPipeWithErrors);
-  if (!script_file.empty()) {
-    DeleteFileA(script_file.c_str());
+  // A script that Wine's PowerShell ended without running, with status 0 and no output, says
+  // nothing of the cell: that start alone is tried again, a few times, and said. A script that
+  // ran is never run again.
+  constexpr int kStartAttempts = 3;
+  ProcessResult run;
+  for (int attempt = 1;; ++attempt) {
+    windows_test::PutUnicodeText(windows_test::kOldText);
+    windows_test::WaitForQuietClipboard();
+    std::string script_file;
+    run = windows_test::Run(ShellCommandLine(cell, shell, script_file), Output::kPipeWithErrors);
+    bool ran = true;
+    if (!script_file.empty()) {
+      DeleteFileA(script_file.c_str());
+      ran = DeleteFileA(RanMark(script_file).c_str()) != 0;
+    }
+    const bool ended_unrun = cell.column->shell == Shell::kPowerShell &&
+                             windows_test::RunningUnderWine() && run.started && run.ended &&
+                             run.exit_code == 0 && run.output.empty() && !ran;
+    if (!ended_unrun || attempt == kStartAttempts) {
+      break;
+    }
+    std::cout << "Wine's PowerShell ended without running the cell's script; starting it again, "
+                 "attempt "
+              << attempt + 1 << " of " << kStartAttempts << "\n"
+              << std::flush;
   }
   ASSERT_TRUE(run.started && run.ended) << windows_test::DescribeEnd(run, shell);
   EXPECT_EQ(run.exit_code, 0U) << run.output;
