@@ -2,8 +2,8 @@
 # a user's shell runs it.
 
 # Serves a folder's files on the loopback address, and gives the server and its URL (ending in
-# a slash, to which a file's name is added): a small HTTP file server on a thread of this session, so that the trial needs nothing
-# but PowerShell. It answers GET and HEAD for a file directly in the folder, 404 for anything
+# a slash, to which a file's name is added): a small HTTP file server on a thread of this
+# session, so that the trial needs nothing but PowerShell. It answers GET and HEAD for a file directly in the folder, 404 for anything
 # else. It serves one connection at a time, and gives each a few seconds to send its request: a
 # client that connects and sends nothing (as winget's Delivery Optimization may, before it falls
 # back to its own download) is then closed, and the next one served. A client that fails

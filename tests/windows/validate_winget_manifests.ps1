@@ -65,15 +65,18 @@ function Format-Winget([version] $Version) {
 # a stalled download or provisioning throws nothing. The module is installed only where that
 # version is missing. Its output is this script's; a failure throws, saying why.
 function Invoke-WingetUpdate([int] $TimeoutSeconds) {
-  $update = "`$ErrorActionPreference = 'Stop'`n" +
-    "if (-not (Get-Module -ListAvailable Microsoft.WinGet.Client |`n" +
-    "          Where-Object Version -EQ '$clientModuleVersion')) {`n" +
-    "  Install-Module -Name Microsoft.WinGet.Client -RequiredVersion $clientModuleVersion ``n" +
-    "    -Repository PSGallery -Scope CurrentUser -Force`n" +
-    "}`n" +
-    "Import-Module -Name Microsoft.WinGet.Client -RequiredVersion $clientModuleVersion`n" +
-    "Repair-WinGetPackageManager -AllUsers -Latest -Force`n"
-  $encoded = [Convert]::ToBase64String([Text.Encoding]::Unicode.GetBytes($update))
+  $update = {
+    param([string] $Version)
+    $ErrorActionPreference = 'Stop'
+    if (-not (Get-Module -ListAvailable Microsoft.WinGet.Client | Where-Object Version -EQ $Version)) {
+      Install-Module -Name Microsoft.WinGet.Client -RequiredVersion $Version -Repository PSGallery `
+        -Scope CurrentUser -Force
+    }
+    Import-Module -Name Microsoft.WinGet.Client -RequiredVersion $Version
+    Repair-WinGetPackageManager -AllUsers -Latest -Force
+  }
+  $command = "& {$update} '$clientModuleVersion'"
+  $encoded = [Convert]::ToBase64String([Text.Encoding]::Unicode.GetBytes($command))
   $output = [IO.Path]::GetTempFileName()
   $errors = [IO.Path]::GetTempFileName()
   try {

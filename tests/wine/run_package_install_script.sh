@@ -14,11 +14,7 @@ console=$1 pwsh=$2 zip_folder=$3 manifests=$4 build_tree=$5 work=$6
 # shellcheck source=tests/wine/windows_powershell.sh
 . "$(dirname "$0")/windows_powershell.sh"
 rm -rf "$work"
-mkdir -p "$work/release"
-cp "$zip_folder"/Quillory-*-win32.zip "$zip_folder"/Quillory-*-win32.zip.sha256 "$work/release/"
-cp -r "$manifests"/quillory.json "$manifests"/winget "$work/release/"
-cmake --install "$build_tree" --component windows_tests --prefix "$work/release/windows-tests" \
-  >/dev/null
+lay_out_release "$zip_folder" "$manifests" "$build_tree" "$work/release"
 for manager in Scoop Winget; do
   status=0
   run_windows_powershell "$console" "$pwsh" "$work/release/windows-tests/test_package_install.ps1" \

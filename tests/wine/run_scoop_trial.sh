@@ -23,14 +23,10 @@ fi
 # shellcheck source=tests/wine/windows_powershell.sh
 . "$(dirname "$0")/windows_powershell.sh"
 rm -rf "$work"
-mkdir -p "$work/release"
+lay_out_release "$zip_folder" "$manifests" "$build_tree" "$work/release"
 # Writable, as the clone that Scoop's installer makes is: Scoop removes what it copied from it.
 cp -r "$scoop" "$work/scoop"
 chmod -R u+w "$work/scoop"
-cp "$zip_folder"/Quillory-*-win32.zip "$zip_folder"/Quillory-*-win32.zip.sha256 "$work/release/"
-cp -r "$manifests"/quillory.json "$manifests"/winget "$work/release/"
-cmake --install "$build_tree" --component windows_tests --prefix "$work/release/windows-tests" \
-  >/dev/null
 case "$fault" in
   "") ;;
   zip-changed) printf 'changed after its manifest was written' >>"$work"/release/Quillory-*-win32.zip ;;

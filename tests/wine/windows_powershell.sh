@@ -2,6 +2,16 @@
 # Sourced by the scripts that run the release's Windows scripts under Windows' PowerShell 7 on
 # Wine, in the 64-bit prefix of the caller's environment.
 
+# A release folder as the install trials take it: the zip, its checksum, the manifests and the
+# windows-tests folder the build installs.
+#   lay_out_release <folder with the zip> <folder with the manifests> <build tree> <folder>
+lay_out_release() {
+  mkdir -p "$4"
+  cp "$1"/Quillory-*-win32.zip "$1"/Quillory-*-win32.zip.sha256 "$4/"
+  cp -r "$2"/quillory.json "$2"/winget "$4/"
+  cmake --install "$3" --component windows_tests --prefix "$4/windows-tests" >/dev/null
+}
+
 # The Windows path that Wine maps a Linux path to (Z: is the root).
 windows_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
 
