@@ -46,7 +46,7 @@ ensure_prefix() {
     # server has finished and gone. Without offers to install Mono or Gecko, whatever the
     # prefix's own settings (.NET needs mscoree once it is set up). The lock is this script's
     # alone, not the server's.
-    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1 \
+    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" wineboot -i </dev/null >"$WINEPREFIX/wineboot.log" 2>&1 \
       {lock}>&-
     wineserver -w
     touch "$WINEPREFIX/.set-up"

@@ -22,13 +22,16 @@ set(signed_release signed_archive ${signed}/release)
 add_release_script_test(passes_the_unsigned_release ${unsigned_release} stand-in
   "::warning title=Labelling not tested::.*ended with status 0\nJob summary:\nNot signed: quillory\\.exe, as BUILD-INFO\\.txt says\\.\n\nNot run: the end-to-end suite with a Russian keyboard \\(0419\\), as this runner gave a new program another keyboard\\.")
 add_release_script_test(passes_the_signed_release ${signed_release} stand-in
-  "ended with status 0\nJob summary:\nSigned: quillory\\.exe by CN=Quillory throwaway test signing, valid \\(under Wine, which checks the signature and its hash, not trust\\)\\.\n\nPassed: the end-to-end suite with a Russian keyboard \\(0419\\)\\.")
+  "Only the row SayQuoteHiQuote \\(QUILLORY_README_ROW\\)\n.*\\[  PASSED  \\] 3 tests\\..*ended with status 0\nJob summary:\nSigned: quillory\\.exe by CN=Quillory throwaway test signing, valid \\(under Wine, which checks the signature and its hash, not trust\\)\\.\n\nPassed: the end-to-end suite with a Russian keyboard \\(0419\\)\\.")
 # Wine gives programs a Russian keyboard: the summary says the keyboard run ran.
 set_tests_properties(release_script_passes_the_signed_release PROPERTIES ENVIRONMENT_MODIFICATION
-  "${locale_settings_unset};LC_MESSAGES=set:ru_RU.UTF-8")
-# The signed release's run is the one that runs every program: the unsigned release's and the
-# keyboard's runs check what the script says of the signature and the keyboard, and run only the
-# end-to-end suite, whose keyboard run those are.
+  "${locale_settings_unset};LC_MESSAGES=set:ru_RU.UTF-8;QUILLORY_README_ROW=set:SayQuoteHiQuote")
+# The signed release's run is the one that runs every program, the README's quoting table in one
+# row, each of whose cells has quotes to keep: the quoting-table tests run every cell against the
+# exe as built, which the archive's exe is but for its signature, and the archive's README is the
+# project's (archive_unpack). The unsigned release's and the keyboard's runs check what the
+# script says of the signature and the keyboard, and run only the end-to-end suite, whose
+# keyboard run those are.
 set_tests_properties(release_script_passes_the_unsigned_release PROPERTIES
                      ENVIRONMENT_MODIFICATION QUILLORY_RELEASE_PROGRAMS=set:end_to_end_tests)
 # Wine's own Windows PowerShell cannot set a keyboard: said as such, apart from a runner that

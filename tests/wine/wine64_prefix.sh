@@ -38,10 +38,9 @@ case "$action" in
     cp -al "$template" "$WINEPREFIX"
     # Every file but Wine's own binaries, which only a prefix's update writes, copied for real:
     # a program may write into a file it opens (win.ini), which a link would share.
-    find "$WINEPREFIX" -type f ! -iregex '.*\.\(dll\|exe\|nls\|drv\|sys\|vxd\|ocx\|cpl\|acm\|tlb\)' \
-      -print0 | while IFS= read -r -d '' file; do
-        cp --remove-destination "$template/${file#"$WINEPREFIX"/}" "$file"
-      done
+    (cd "$template" &&
+      find . -type f ! -iregex '.*\.\(dll\|exe\|nls\|drv\|sys\|vxd\|ocx\|cpl\|acm\|tlb\)' -print0 |
+      xargs -0 cp --parents --remove-destination -t "$WINEPREFIX")
     # Kept from the first program to the last, off this script's output, which ctest waits on;
     # Wine's own services start here too, rather than in the command's first program, which
     # would leave them holding the command's output open.
