@@ -48,7 +48,10 @@ set_tests_properties(wine_server_start wine_server_stop PROPERTIES ENVIRONMENT "
 # Its prefixes keep mscoree (tools/wine_env.sh); W^X is off, without which Wine 8's .NET
 # crashes ("Internal CLR error") after a few failed command look-ups. Its folder is on Wine's
 # PATH, as an installation puts it on a user's. No colours, which would wrap its messages in
-# escapes. Each test's prefix is made from one template, made once for the build tree.
+# escapes. .NET compiles a method again, optimised, once it has been called often and startup's
+# compiling has paused for a moment: a test's PowerShell lives a few seconds, so that second
+# compile was a fifth of its CPU for nothing. Here it waits a minute, which none of them lives
+# past. Each test's prefix is made from one template, made once for the build tree.
 file(GLOB windows_pwsh CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/build/powershell/.store/powershell/*/powershell/*/tools/net*/any/win/pwsh.exe)
 file(GLOB windows_dotnet_fxr CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/build/windows-dotnet/root/host/fxr/*/hostfxr.dll)
 set(windows_pwsh_or_none none)
@@ -65,7 +68,7 @@ if(windows_pwsh AND windows_dotnet_fxr)
   string(REPLACE "/" "\\" windows_dotnet_root "Z:${PROJECT_SOURCE_DIR}/build/windows-dotnet/root")
   set(windows_pwsh_or_none ${windows_pwsh_path})
   set(wine64_environment ${wine64_settings} DOTNET_ROOT=${windows_dotnet_root}
-      DOTNET_EnableWriteXorExecute=0
+      DOTNET_EnableWriteXorExecute=0 DOTNET_TC_CallCountingDelayMs=60000
       POWERSHELL_TELEMETRY_OPTOUT=1 DOTNET_CLI_TELEMETRY_OPTOUT=1 NO_COLOR=1
       WINEPATH=${windows_pwsh_folder})
   set(make_wine64_template ${PROJECT_SOURCE_DIR}/tests/wine/wine64_prefix.sh template
