@@ -1,18 +1,26 @@
 cmake_minimum_required(VERSION 3.25)
 # Holds the build's tests to what add_windows_test gives them: every test labelled
-# windows_program runs with the Wine environment and needs the wine_server fixture, and takes
-# the clipboard lock when it is labelled clipboard too; one labelled wine64 as well has the 64-bit
+# windows_program runs with the Wine environment and needs the wine_server fixture; labelled
+# clipboard too, it runs in one of the clipboards' prefixes and takes that clipboard's lock
+# (the first's, where it names none of them); one labelled wine64 as well has the 64-bit
 # prefixes' environment and fixture instead, and runs in a prefix and server of its own, which no
 # other test shares, so that it needs no lock. And every test that starts a Windows program is
 # so labelled: one whose program is Wine or ends in .exe, or any of whose words runs wine in a
 # shell's command (sh -c "... wine ...").
-# cmake -DCTEST=<ctest> -DBUILD=<build folder> -DWINE_ENVIRONMENT=<its list>
+# cmake -DCTEST=<ctest> -DBUILD=<build folder> -DWINE_ENVIRONMENT=<its list, joined by |>
+#       -DWINE_CLIPBOARD_PREFIXES=<list> -DWINE_CLIPBOARD_LOCKS=<their locks, in that order>
+#       (each list joined by |)
 #       [-DWINE64_ENVIRONMENT=<its list> -DWINE64_PREFIXES=<folder> -DRUN_IN_WINE64_PREFIX=<its
 #       command>] -P check_windows_test_settings.cmake
 # The listing is read from a copy of the build's test files, so that this ctest's log does not
 # take the place of the log of the run it is part of: only the files ctest reads, from the top
 # one down its subdirs(), as a build tree that a test makes inside this one (the signed release
 # check's) has files of its own, which come and go.
+# Each list comes as one argument, its items joined by "|".
+foreach(list WINE_ENVIRONMENT WINE_CLIPBOARD_PREFIXES WINE_CLIPBOARD_LOCKS WINE64_ENVIRONMENT
+             RUN_IN_WINE64_PREFIX)
+  string(REPLACE "|" ";" ${list} "${${list}}")
+endforeach()
 set(test_files ${BUILD}/check-windows-test-settings)
 file(REMOVE_RECURSE ${test_files})
 set(folders .)
@@ -85,6 +93,20 @@ foreach(index RANGE ${last})
   if("windows_program" IN_LIST LABELS)
     set(expected_environment "${WINE_ENVIRONMENT}")
     set(server wine_server)
+    # A clipboard test's clipboard: the one whose prefix it runs in, else the first.
+    list(GET WINE_CLIPBOARD_LOCKS 0 clipboard_lock)
+    if("clipboard" IN_LIST LABELS AND NOT "wine64" IN_LIST LABELS)
+      foreach(setting IN LISTS ENVIRONMENT)
+        if(setting MATCHES "^WINEPREFIX=(.*)$")
+          list(FIND WINE_CLIPBOARD_PREFIXES "${CMAKE_MATCH_1}" clipboard)
+          if(clipboard GREATER_EQUAL 0)
+            list(GET WINE_CLIPBOARD_LOCKS ${clipboard} clipboard_lock)
+            list(FILTER expected_environment EXCLUDE REGEX "^WINEPREFIX=")
+            list(APPEND expected_environment "${setting}")
+          endif()
+        endif()
+      endforeach()
+    endif()
     if("wine64" IN_LIST LABELS)
       set(expected_environment "${WINE64_ENVIRONMENT}")
       set(server wine64_prefix)
@@ -122,8 +144,8 @@ foreach(index RANGE ${last})
       # Neither the 32-bit clipboard's lock nor any other.
     elseif("clipboard" IN_LIST LABELS)
       math(EXPR with_lock "${with_lock} + 1")
-      if(NOT "clipboard" IN_LIST RESOURCE_LOCK)
-        string(APPEND problems "${name} uses the clipboard without its lock clipboard\n")
+      if(NOT clipboard_lock IN_LIST RESOURCE_LOCK)
+        string(APPEND problems "${name} uses the clipboard without its lock ${clipboard_lock}\n")
       endif()
     else()
       math(EXPR without_lock "${without_lock} + 1")

@@ -3,13 +3,14 @@
 # by, and the check that holds the tests to it.
 
 # Every test that runs Windows programs is added by add_windows_test: under Wine, in the build
-# tree's prefix (the settings of tools/wine_env.sh), with the one Wine server kept from the first
-# such test to the last, and, when it reads or writes the clipboard (USES_CLIPBOARD), taking
-# turns with the others that do. Each is labelled windows_program, and clipboard too, which
-# windows_tests_get_their_wine_settings holds them to. With WINDOWS_POWERSHELL the test runs in a
-# 64-bit prefix of its own instead (tests/wine/wine64_prefix.sh), where Windows' PowerShell 7
-# runs (and the 32-bit programs through WoW64, as on 64-bit Windows), with its own server and
-# clipboard, side by side with the others and taking turns with none; labelled wine64 too.
+# tree's prefix (the settings of tools/wine_env.sh), with its Wine server kept from the first
+# such test to the last, or, when it reads or writes the clipboard (USES_CLIPBOARD), in one of
+# the clipboards' prefixes below, taking turns with the others on that clipboard. Each is
+# labelled windows_program, and clipboard too, which windows_tests_get_their_wine_settings
+# holds them to. With WINDOWS_POWERSHELL the test runs in a 64-bit prefix of its own instead
+# (tests/wine/wine64_prefix.sh), where Windows' PowerShell 7 runs (and the 32-bit programs
+# through WoW64, as on 64-bit Windows), with its own server and clipboard, side by side with the
+# others and taking turns with none; labelled wine64 too.
 # A program of ours that a test runs must be on the runners' list too (runner_programs, in
 # tests/windows/CMakeLists.txt), or be given WINE_ONLY with the reason the runners do not run it.
 # A hang is named within minutes: each has a timeout a few times its length on 2 cores, 90 s, or
@@ -27,15 +28,34 @@ foreach(settings wine_settings wine64_settings)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tools/wine_env.sh)
 set(wine_environment WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix ${wine_settings})
+# The clipboard tests take turns on a few clipboards rather than one, so that three turns go on
+# at once: each clipboard is a 32-bit prefix with a server of its own, the build tree's prefix
+# the first, and a lock of its own (clipboard, clipboard-2, clipboard-3). add_windows_test gives
+# each clipboard test the next clipboard in turn.
+set(wine_clipboards 3)
+set(wine_clipboard_prefixes ${CMAKE_BINARY_DIR}/wineprefix)
+set(wine_clipboard_locks clipboard)
+foreach(number RANGE 2 ${wine_clipboards})
+  list(APPEND wine_clipboard_prefixes ${CMAKE_BINARY_DIR}/wineprefix-${number})
+  list(APPEND wine_clipboard_locks clipboard-${number})
+endforeach()
+set(wine_other_clipboard_prefixes ${wine_clipboard_prefixes})
+list(POP_FRONT wine_other_clipboard_prefixes)
 # The prefixes are made by the build, beside the compiling, rather than by the first tests,
 # which would wait for them; a test remakes one that is gone.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/wineprefix/.set-up
-                   COMMAND ${CMAKE_COMMAND} -E env ${wine_environment}
-                           ${PROJECT_SOURCE_DIR}/tools/wine_server.sh prepare
-                   COMMENT "Making the Wine prefix (the first time, half a minute)" VERBATIM)
-set(wine_prefixes_made ${CMAKE_BINARY_DIR}/wineprefix/.set-up)
-add_test(NAME wine_server_start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh restart)
-add_test(NAME wine_server_stop COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh stop)
+set(wine_prefixes_made "")
+foreach(prefix IN LISTS wine_clipboard_prefixes)
+  add_custom_command(OUTPUT ${prefix}/.set-up
+                     COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${prefix} ${wine_settings}
+                             ${PROJECT_SOURCE_DIR}/tools/wine_server.sh prepare
+                     COMMENT "Making the Wine prefix ${prefix} (the first time, several seconds)"
+                     VERBATIM)
+  list(APPEND wine_prefixes_made ${prefix}/.set-up)
+endforeach()
+add_test(NAME wine_server_start
+         COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh restart ${wine_other_clipboard_prefixes})
+add_test(NAME wine_server_stop
+         COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_server.sh stop ${wine_other_clipboard_prefixes})
 set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server)
 set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server)
 # A new prefix takes half a minute to set up.
@@ -135,7 +155,17 @@ function(add_windows_test name)
   if(test_USES_CLIPBOARD)
     list(APPEND labels clipboard)
     if(NOT test_WINDOWS_POWERSHELL)
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK clipboard)
+      # The next clipboard in turn, and its lock.
+      get_property(turn GLOBAL PROPERTY quillory_clipboard_turn)
+      if(NOT turn)
+        set(turn 0)
+      endif()
+      math(EXPR next_turn "(${turn} + 1) % ${wine_clipboards}")
+      set_property(GLOBAL PROPERTY quillory_clipboard_turn ${next_turn})
+      list(GET wine_clipboard_prefixes ${turn} prefix)
+      list(GET wine_clipboard_locks ${turn} lock)
+      set(environment WINEPREFIX=${prefix} ${wine_settings})
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${lock})
     endif()
   endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
@@ -148,20 +178,41 @@ set(locale_settings_unset "LC_ALL=unset:;LANGUAGE=unset:;LANG=unset:")
 
 # The tests of Windows programs have what add_windows_test gives them, and no test runs a
 # Windows program without it.
+# Each list reaches the check whole, as one argument, its items joined by "|": a test's command
+# would split it at its semicolons, and the check would see its first item alone.
+foreach(list wine_environment wine_clipboard_prefixes wine_clipboard_locks wine64_environment
+             run_in_wine64_prefix)
+  string(REPLACE ";" "|" ${list}_joined "${${list}}")
+endforeach()
 set(check_windows_test_settings ${CMAKE_COMMAND} -DCTEST=${CMAKE_CTEST_COMMAND}
-    "-DWINE_ENVIRONMENT=${wine_environment}" "-DWINE64_ENVIRONMENT=${wine64_environment}"
-    -DWINE64_PREFIXES=${wine64_prefixes} "-DRUN_IN_WINE64_PREFIX=${run_in_wine64_prefix}"
+    -DWINE_ENVIRONMENT=${wine_environment_joined}
+    -DWINE_CLIPBOARD_PREFIXES=${wine_clipboard_prefixes_joined}
+    -DWINE_CLIPBOARD_LOCKS=${wine_clipboard_locks_joined}
+    -DWINE64_ENVIRONMENT=${wine64_environment_joined} -DWINE64_PREFIXES=${wine64_prefixes}
+    -DRUN_IN_WINE64_PREFIX=${run_in_wine64_prefix_joined}
     -P ${PROJECT_SOURCE_DIR}/tests/wine/check_windows_test_settings.cmake)
 add_test(NAME windows_tests_get_their_wine_settings
          COMMAND ${CMAKE_COMMAND} -DBUILD=${PROJECT_BINARY_DIR} ${check_windows_test_settings})
 # Planted in a test list of its own: a shell that starts Wine, a clipboard test without its
-# lock, and a 64-bit test in the 32-bit prefix, as a test in a shared one would be.
+# lock, one on the second clipboard with the first's lock, a test without one of the Wine
+# settings, and a 64-bit test in the 32-bit prefix, as a test in a shared one would be.
 set(planted_tests ${PROJECT_BINARY_DIR}/planted-windows-tests)
+list(GET wine_clipboard_prefixes 1 second_clipboard_prefix)
+set(second_clipboard_environment "WINEPREFIX=${second_clipboard_prefix};${wine_settings}")
+set(environment_without_debug ${wine_environment})
+list(FILTER environment_without_debug EXCLUDE REGEX "^WINEDEBUG=")
 file(WRITE ${planted_tests}/CTestTestfile.cmake
 "add_test(shell_starting_wine sh -c \"cd /tmp && wine cmd /c exit\")
 add_test(clipboard_test_without_its_lock true)
 set_tests_properties(clipboard_test_without_its_lock PROPERTIES
   LABELS \"windows_program;clipboard\" FIXTURES_REQUIRED wine_server)
+add_test(windows_test_without_wine_quiet true)
+set_tests_properties(windows_test_without_wine_quiet PROPERTIES
+  LABELS windows_program FIXTURES_REQUIRED wine_server ENVIRONMENT \"${environment_without_debug}\")
+add_test(clipboard_test_with_another_clipboards_lock true)
+set_tests_properties(clipboard_test_with_another_clipboards_lock PROPERTIES
+  LABELS \"windows_program;clipboard\" FIXTURES_REQUIRED wine_server RESOURCE_LOCK clipboard
+  ENVIRONMENT \"${second_clipboard_environment}\")
 add_test(powershell_test_in_a_shared_prefix true)
 set_tests_properties(powershell_test_in_a_shared_prefix PROPERTIES
   LABELS \"windows_program;wine64;clipboard\" FIXTURES_REQUIRED wine_server
@@ -171,6 +222,6 @@ add_test(NAME windows_test_settings_check_finds_each_planted_fault
          COMMAND ${CMAKE_COMMAND} -DBUILD=${planted_tests} ${check_windows_test_settings})
 # CMake wraps the message where the lines' lengths put the breaks.
 string(REPLACE " " "[ \n]+" planted_findings
-  "shell_starting_wine runs a Windows program but was not added by add_windows_test.*clipboard_test_without_its_lock uses the clipboard without its lock clipboard.*powershell_test_in_a_shared_prefix does not run in a 64-bit prefix and server of its own.*powershell_test_in_a_shared_prefix does not need the wine64_prefix fixture")
+  "shell_starting_wine runs a Windows program but was not added by add_windows_test.*clipboard_test_without_its_lock uses the clipboard without its lock clipboard.*windows_test_without_wine_quiet runs without WINEDEBUG=-all.*clipboard_test_with_another_clipboards_lock uses the clipboard without its lock clipboard-2.*powershell_test_in_a_shared_prefix does not run in a 64-bit prefix and server of its own.*powershell_test_in_a_shared_prefix does not need the wine64_prefix fixture")
 set_tests_properties(windows_test_settings_check_finds_each_planted_fault PROPERTIES
                      PASS_REGULAR_EXPRESSION "${planted_findings}")
