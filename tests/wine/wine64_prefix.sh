@@ -49,13 +49,15 @@ case "$action" in
     # The command's output goes to a file, which a Wine service started late may inherit and
     # keep; this script's output, which ctest reads, is only ever the reader's, which ends with
     # the command, having printed all of it. So a hang is named at its timeout with what it
-    # printed so far.
+    # printed so far. Read as text whatever it holds: grep would print "binary file matches" for
+    # an output with a NUL in it, in place of all of it (seen, where a killed run's test still
+    # wrote into the file).
     output=$WINEPREFIX.output
     : >"$output"
     "$@" >"$output" 2>&1 &
     command=$!
     tail -s 0.2 -n +1 -F --pid="$command" "$output" 2>/dev/null |
-      grep --line-buffered -vxF 'wine: Read access denied for device L"\\??\\Z:\\", FS volume label and serial are not available.' &
+      grep -a --line-buffered -vxF 'wine: Read access denied for device L"\\??\\Z:\\", FS volume label and serial are not available.' &
     reader=$!
     status=0
     wait "$command" || status=$?
