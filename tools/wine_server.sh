@@ -97,7 +97,7 @@ case "$1" in
     for prefix in "$WINEPREFIX" "${@:2}"; do
       WINEPREFIX=$prefix wineserver -k &
     done
-    wait || true
+    wait
     release_build_lock_for_ctest
     ;;
 esac
