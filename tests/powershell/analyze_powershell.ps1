@@ -6,16 +6,20 @@
 # informational finding does not. The lint job runs this on Windows and the host preset's test
 # runs it here, so that the two cannot drift.
 # The module is looked for in QUILLORY_POWERSHELL_MODULES, then in each folder of -Modules (each
-# holding PSScriptAnalyzer/<version>), then on the module path; -FromGallery installs it from the
-# PowerShell Gallery where it is still missing, as the job does. Without it this analyses nothing
-# and ends with status 77 (skipped), saying how to give it. Node.js, with NODE_PATH naming the
-# tests' packages, extracts the workflow steps.
+# holding PSScriptAnalyzer/<version>), then on the module path; -FromGallery saves it from the
+# PowerShell Gallery into the work folder where it is still missing, as the job does. Without it
+# this analyses nothing and ends with status 77 (skipped), saying how to give it. -SaveTo only
+# saves it into a folder, as tools/setup does: the one command that fetches the pinned module.
+# Node.js, with NODE_PATH naming the tests' packages, extracts the workflow steps.
 #   pwsh analyze_powershell.ps1 -Root <tree> -Work <folder> [-Modules <folder>...] [-FromGallery]
+#   pwsh analyze_powershell.ps1 -SaveTo <folder>
+[CmdletBinding(DefaultParameterSetName = 'Analyze')]
 param(
-  [Parameter(Mandatory)] [string] $Root,
-  [Parameter(Mandatory)] [string] $Work,
-  [string[]] $Modules = @(),
-  [switch] $FromGallery)
+  [Parameter(Mandatory, ParameterSetName = 'Analyze')] [string] $Root,
+  [Parameter(Mandatory, ParameterSetName = 'Analyze')] [string] $Work,
+  [Parameter(ParameterSetName = 'Analyze')] [string[]] $Modules = @(),
+  [Parameter(ParameterSetName = 'Analyze')] [switch] $FromGallery,
+  [Parameter(Mandatory, ParameterSetName = 'Save')] [string] $SaveTo)
 Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
 # Findings and errors as plain text, which a log keeps readable.
@@ -23,6 +27,19 @@ $PSStyle.OutputRendering = 'PlainText'
 
 # Its newest release when this was pinned; tools/setup reads the version from this line.
 $analyzerVersion = '1.25.0'
+
+# The pinned version alone (a bare version is an exact one to PSResourceGet), into a folder of
+# its own rather than the user's modules; -TrustRepository, so that no prompt can wait on a
+# keyboard.
+function Save-Analyzer([string] $Folder) {
+  New-Item -ItemType Directory -Force -Path $Folder | Out-Null
+  Save-PSResource -Name PSScriptAnalyzer -Version $analyzerVersion -Repository PSGallery `
+    -TrustRepository -Path $Folder
+}
+if ($PSCmdlet.ParameterSetName -eq 'Save') {
+  Save-Analyzer $SaveTo
+  exit 0
+}
 
 $folders = @($env:QUILLORY_POWERSHELL_MODULES) + $Modules | Where-Object { $_ }
 foreach ($folder in $folders) {
@@ -36,8 +53,9 @@ if (-not (Get-Module -ListAvailable PSScriptAnalyzer | Where-Object Version -EQ 
       'build/powershell-modules where the PowerShell Gallery answers).')
     exit 77
   }
-  Install-Module PSScriptAnalyzer -RequiredVersion $analyzerVersion -Repository PSGallery `
-    -Scope CurrentUser -Force
+  $saved = Join-Path $Work 'modules'
+  Save-Analyzer $saved
+  $env:PSModulePath = "$saved$([IO.Path]::PathSeparator)$env:PSModulePath"
 }
 Import-Module PSScriptAnalyzer -RequiredVersion $analyzerVersion
 Write-Output "PSScriptAnalyzer $analyzerVersion"
