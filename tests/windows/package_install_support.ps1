@@ -1,5 +1,5 @@
-# Dot-sourced by test_package_install.ps1: the release server it installs from, and Scoop run as
-# a user's shell runs it.
+# Dot-sourced by test_package_install.ps1: the release server it installs from, Scoop's installer
+# and Scoop run as a user's shell runs them.
 
 # Serves a folder's files on the loopback address, and gives the server and its URL (ending in
 # a slash, to which a file's name is added): a small HTTP file server on a thread of this
@@ -106,5 +106,24 @@ function Invoke-Scoop([string] $Scoop, [string[]] $Arguments) {
     $errors = @($said | ForEach-Object { if ($_ -match '\bERROR (.+)$') { $Matches[1] } })
     $why = if ($errors) { $errors } else { $said | Select-Object -Last 2 }
     throw "scoop $Arguments ended with status $status$(if ($why) { ": $($why -join ' ')" })"
+  }
+}
+
+# Scoop's installer, run as a user runs it: in a shell of its own, not inside this session and its
+# 'Stop' preference. It refuses an administrator unless told, except where GITHUB_ACTIONS or CI is
+# set: the switch keeps the trial from depending on that exemption. It ends with a status other
+# than 0 only when it gives up. Where git is missing or its clone fails, it warns and downloads
+# zips of Scoop's default branch instead, which hold no git history: then no release of Scoop can
+# be checked out, and this says so, rather than leaving git to fail later in its own words.
+#   Invoke-ScoopInstaller <the installer's .ps1> <the Scoop folder it installs into>
+function Invoke-ScoopInstaller([string] $Installer, [string] $Scoop) {
+  & ([Environment]::ProcessPath) -NoProfile -NonInteractive -File $Installer -RunAsAdmin | Out-Host
+  if ($LASTEXITCODE -ne 0) {
+    throw "Scoop's installer gave up (status $LASTEXITCODE)"
+  }
+  if (-not (Test-Path -LiteralPath (Join-Path $Scoop 'apps\scoop\current\.git'))) {
+    throw ("Scoop's installer fell back to downloading zip files of Scoop's default branch, as it " +
+      'does when git is missing or its clone of Scoop fails: they hold no git history, so Scoop ' +
+      'cannot be moved to its release')
   }
 }

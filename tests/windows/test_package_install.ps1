@@ -89,14 +89,7 @@ function Install-Scoop([string] $From) {
   if ($hash -ne $scoopInstallerSha256) {
     throw "Scoop's installer has SHA-256 $hash, not $scoopInstallerSha256"
   }
-  # Run as a user runs it, in a shell of its own, not inside this script's session and its
-  # 'Stop' preference. It refuses an administrator unless told, except where GITHUB_ACTIONS or
-  # CI is set: the switch keeps the trial from depending on that exemption. It ends with a
-  # status other than 0 only when it gives up.
-  & ([Environment]::ProcessPath) -NoProfile -NonInteractive -File $installer -RunAsAdmin | Out-Host
-  if ($LASTEXITCODE -ne 0) {
-    throw "Scoop's installer gave up (status $LASTEXITCODE)"
-  }
+  Invoke-ScoopInstaller $installer $scoop
   Invoke-Native git @('-C', (Join-Path $scoop 'apps\scoop\current'), 'checkout', '--quiet',
     '--detach', $scoopRelease) | Out-Host
   return $command
@@ -205,7 +198,12 @@ try {
   }
 
   if ($Manager -eq 'Scoop') {
-    $scoop = Install-Scoop -From $ScoopFrom
+    # A failure here is Scoop's own, before quillory's install: said as such.
+    try {
+      $scoop = Install-Scoop -From $ScoopFrom
+    } catch {
+      throw "Scoop itself could not be had: $($_.Exception.Message)"
+    }
     if (-not $Release) {
       $manifest = $ManifestUrl
     }

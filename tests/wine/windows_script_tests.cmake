@@ -132,7 +132,8 @@ add_winget_validate_test(passes_with_a_warning_where_the_update_never_returns 1.
 add_winget_validate_test(passes_with_a_warning_where_winget_cannot_start FailsToStart
   "::warning title=winget could not be run::winget could not be run or read: Program 'winget\\.exe' failed to run: The file cannot be accessed by the system; the manifests' ManifestVersion is 1\\.10\\.0\\.${not_validated}\nvalidate_winget_manifests\\.ps1 ended with status 0\n")
 # The install trials' parts under a pwsh step's 'Stop' preference: Scoop, run as a user's shell
-# runs it, goes on after an error of its own; the release server serves a download after clients
+# runs it, goes on after an error of its own; Scoop's installer is taken only when it cloned
+# Scoop, and its zip fallback is named as such; the release server serves a download after clients
 # that reset, and its warnings reach the log.
 add_windows_test(package_install_support_runs_scoop_as_a_user_and_outlasts_resets
                  WINDOWS_POWERSHELL FIXTURES archive
@@ -145,7 +146,7 @@ add_windows_test(package_install_support_runs_scoop_as_a_user_and_outlasts_reset
 if(wine64_environment)
   set_tests_properties(package_install_support_runs_scoop_as_a_user_and_outlasts_resets
     PROPERTIES PASS_REGULAR_EXPRESSION
-    "Stand-in Scoop: an error it goes on after.*Stand-in Scoop: install quillory done\r?\nInvoke-Scoop succeeded\r?\nThe zip was downloaded after the resetting clients\r?\n.*WARNING: The release server could not [^\n]*\nThe release server stopped")
+    "Stand-in Scoop: an error it goes on after.*Stand-in Scoop: install quillory done\r?\nInvoke-Scoop succeeded\r?\nAn installer that clones: taken\r?\n.*An installer that falls back to its zips: Scoop's installer fell back to downloading zip files of Scoop's default branch, as it does when git is missing or its clone of Scoop fails: they hold no git history, so Scoop cannot be moved to its release\r?\n.*An installer that gives up: Scoop's installer gave up \\(status 1\\)\r?\nThe zip was downloaded after the resetting clients\r?\n.*WARNING: The release server could not [^\n]*\nThe release server stopped")
 endif()
 # No Wine program holds a test's output open: here Wine's services start late, with Windows'
 # PowerShell, and so inherit its output, which must still end when it does.
