@@ -280,8 +280,9 @@ function main(argv, print = console.log) {
   const schemaFolder = option("schemas") || process.env.QUILLORY_PACKAGE_SCHEMAS || "";
   if (!schemaFolder) {
     print(
-      "Not run: the package managers' schemas are needed. Give a folder holding them as " +
-        "QUILLORY_PACKAGE_SCHEMAS (tools/fetch_package_schemas <folder> downloads them):\n" +
+      "Not run: the package managers' schemas are needed. Set QUILLORY_PACKAGE_SCHEMAS to a " +
+        "folder of them (.ci/run gives ../shared/schemas where it is there; " +
+        "tools/fetch_package_schemas <folder> downloads them). The schemas it reads:\n" +
         schemas.map((s) => `  ${s.file}: ${s.repository} ${s.source} at ${s.commit}`).join("\n"),
     );
     return notRun;

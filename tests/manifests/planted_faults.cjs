@@ -143,7 +143,9 @@ function main(argv) {
   const [good, zip, work] = argv.filter((argument) => !argument.startsWith("--"));
   const schemaFolder = option("schemas") || process.env.QUILLORY_PACKAGE_SCHEMAS || "";
   if (!schemaFolder) {
-    console.log("Not run: the package managers' schemas are needed (QUILLORY_PACKAGE_SCHEMAS).");
+    console.log("Not run: the package managers' schemas are needed. Set QUILLORY_PACKAGE_SCHEMAS " +
+      "to a folder of them (.ci/run gives ../shared/schemas where it is there; " +
+      "tools/fetch_package_schemas <folder> downloads them).");
     return 77;
   }
   const wingetFiles = readdirSync(path.join(good, "winget"));
