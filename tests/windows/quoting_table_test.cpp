@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -352,7 +353,24 @@ bool KeepRowsAsked(const std::string& readme_path) {
   }
   const char* row = std::getenv("QUILLORY_README_ROW");
   if (row != nullptr && *row != '\0') {
+    // The rows' names, in the README's order, for a name that is none of them.
+    std::vector<std::string> names;
+    for (const Cell& cell : cells) {
+      const std::string name = NameOf(cell.text_to_copy);
+      if (std::find(names.begin(), names.end(), name) == names.end()) {
+        names.push_back(name);
+      }
+    }
     std::erase_if(cells, [row](const Cell& cell) { return NameOf(cell.text_to_copy) != row; });
+    if (cells.empty() && !names.empty()) {
+      std::fprintf(stderr, "quoting_table_tests: %s has no row %s (QUILLORY_README_ROW); its rows:",
+                   readme_path.c_str(), row);
+      for (const std::string& name : names) {
+        std::fprintf(stderr, " %s", name.c_str());
+      }
+      std::fprintf(stderr, "\n");
+      return false;
+    }
     std::cout << "Only the row " << row << " (QUILLORY_README_ROW)\n";
   }
   if (cells.empty()) {
