@@ -5,35 +5,12 @@
 #                                  as a Windows session keeps it after a program ends
 #   wine_server.sh restart [<prefix>...]
 #                                  a fresh server, with nothing left from earlier runs, that
-#                                  stays until stopped (one clipboard for a whole test run), and
-#                                  the same in each other prefix named, each a clipboard of its
-#                                  own; run by ctest, it holds the build tree's lock until then
+#                                  stays until stopped (one clipboard for a whole run, as
+#                                  bench/run's), and the same in each other prefix named
 #   wine_server.sh stop [<prefix>...]
 #   wine_server.sh prepare         sets the prefix up if it is new, and leaves no server running
 set -euo pipefail
 : "${WINEPREFIX:?}"
-# shellcheck source=tools/build_lock.sh
-. "$(dirname "$0")/build_lock.sh"
-lock_keeper=$build_lock.ctest
-
-# For a ctest run that no script of ours started (tools/test's holds the lock already), from
-# its first Windows test to its last: a process that keeps the lock while ctest, which runs
-# this script, still runs. It keeps none of ctest's output open, which ctest would wait for.
-hold_build_lock_for_ctest() {
-  [ -z "${QUILLORY_BUILD_LOCK_HELD:-}" ] || return 0
-  say_if_build_tree_busy
-  exec 9>>"$build_lock"
-  flock 9
-  (while kill -0 "$PPID" 2>/dev/null; do sleep 1; done) </dev/null >/dev/null 2>&1 &
-  echo $! >"$lock_keeper"
-  exec 9>&-  # the keeper's alone: the Wine server started below must not keep it
-}
-release_build_lock_for_ctest() {
-  [ -f "$lock_keeper" ] || return 0
-  kill "$(cat "$lock_keeper")" 2>/dev/null || true
-  rm -f "$lock_keeper"
-}
-
 ensure_prefix() {
   [ -f "$WINEPREFIX/.set-up" ] && return
   mkdir -p "$WINEPREFIX"
@@ -82,7 +59,6 @@ case "$1" in
     ensure_prefix
     ;;
   restart)
-    hold_build_lock_for_ctest
     # Side by side, each prefix's server.
     starts=()
     for prefix in "$WINEPREFIX" "${@:2}"; do
@@ -98,6 +74,5 @@ case "$1" in
       WINEPREFIX=$prefix wineserver -k &
     done
     wait
-    release_build_lock_for_ctest
     ;;
 esac

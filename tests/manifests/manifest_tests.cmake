@@ -41,12 +41,12 @@ set_tests_properties(package_manifests_check_names_a_yaml_that_reads_nothing PRO
 # PASS_REGULAR_EXPRESSION passes whatever it is.
 string(REPEAT owner- 5 long_owner)
 add_test(NAME package_manifests_refuse_an_owner_winget_cannot_take
-         COMMAND sh -c "out=$1 && shift && rm -rf \"$out\" && \"$@\"; echo \"ended with status $?\"; ls \"$out\" 2>&1"
-                 write ${manifests}-long-owner ${CMAKE_COMMAND} -E env QUILLORY_WINGET_PUBLISHER=
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/write_refused_manifests.sh ${manifests}-long-owner
+                 ${CMAKE_COMMAND} -E env QUILLORY_WINGET_PUBLISHER=
                  ${write_manifests} -DREPOSITORY=${long_owner}abc/quillory
                  -DOUT=${manifests}-long-owner
                  -P ${PROJECT_SOURCE_DIR}/cmake/write_package_manifests.cmake)
 string(REPLACE " " "[ \n]+" winget_rule "winget allows each part 1 to 32 characters")
 set_tests_properties(package_manifests_refuse_an_owner_winget_cannot_take PROPERTIES
   FIXTURES_REQUIRED archive
-  PASS_REGULAR_EXPRESSION "${winget_rule}.*ended with status 1\n[^\n]*No such file")
+  PASS_REGULAR_EXPRESSION "${winget_rule}.*ended with status 1\nIt made no folder\\.\n")

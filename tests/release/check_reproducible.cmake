@@ -12,7 +12,7 @@ if(TOOLCHAIN)
 endif()
 # TZ in POSIX form (UTC+14) needs no time zone data.
 set(second_builder ${CMAKE_COMMAND} -E env TZ=XYZ-14 LC_ALL=${LOCALE} ${FAKETIME} -f +400d
-                   sh -c "umask 077 && exec \"$@\"" second_builder)
+                   ${CMAKE_CURRENT_LIST_DIR}/with_umask.sh 077)
 execute_process(COMMAND ${second_builder} ${CMAKE_COMMAND} -S ${OUT}/source -B ${OUT}/build
                         -G ${GENERATOR} ${toolchain_option} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
                         -DBUILD_TESTING=OFF

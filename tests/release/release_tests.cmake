@@ -38,8 +38,8 @@ add_test(NAME exe_builds_reproducibly
                  -DBUILD_TYPE=${CMAKE_BUILD_TYPE} -DFAKETIME=${FAKETIME} -DLOCALE=de_DE.UTF-8
                  -P ${PROJECT_SOURCE_DIR}/tests/release/check_reproducible.cmake)
 
-# The whole suite again, against the exe unpacked from the release archive, whose build info
-# must name these Debian packages as installed: the compiler and its runtime, binutils, the
+# The release archive, unpacked (the end-to-end suite runs against its exe, a row of
+# tests/wine/cases.py), whose build info must name these Debian packages as installed: the compiler and its runtime, binutils, the
 # mingw-w64 runtime and headers, CMake and Ninja.
 set(toolchain_packages g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
                        mingw-w64-i686-dev mingw-w64-common cmake ninja-build)
@@ -50,9 +50,6 @@ add_test(NAME archive_unpack
                  -DZIP_NAME=${release_archive_name}.zip -DSOURCE=${PROJECT_SOURCE_DIR}
                  "-DREPOSITORY=${QUILLORY_GITHUB_REPOSITORY}" "-DPACKAGES=${toolchain_packages}"
                  -P ${PROJECT_SOURCE_DIR}/tests/release/unpack_archive.cmake)
-add_windows_test(end_to_end_from_archive USES_CLIPBOARD FIXTURES archive
-                 WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-                 COMMAND end_to_end_tests --gtest_color=no archive-check/unpacked/quillory.exe)
 # A user's check of a release's build info: it matches this machine and the exe rebuilds to its
 # SHA-256; with one version changed in a copy, it names that package.
 set(release_build_info ${PROJECT_BINARY_DIR}/archive-check/unpacked/BUILD-INFO.txt)
@@ -60,11 +57,11 @@ add_test(NAME release_check_matches_its_build_info
          COMMAND ${PROJECT_SOURCE_DIR}/tools/check_release ${release_build_info})
 set_tests_properties(release_check_matches_its_build_info PROPERTIES PASS_REGULAR_EXPRESSION
   "The installed toolchain matches.*The rebuilt quillory.exe has the recorded SHA-256")
+set(changed_build_info ${PROJECT_BINARY_DIR}/archive-check/changed-BUILD-INFO.txt)
 add_test(NAME release_check_names_a_changed_package
-         COMMAND bash -c "sed 's/^  cmake .*/  cmake 0.0-planted\r/' \"$1\" >\"$2\" &&
-                          \"$3\" \"$2\"" check
-                 ${release_build_info} ${PROJECT_BINARY_DIR}/archive-check/changed-BUILD-INFO.txt
-                 ${PROJECT_SOURCE_DIR}/tools/check_release)
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/tools/plant_copy.sh ${release_build_info}
+                 ${changed_build_info} "s/^  cmake .*/  cmake 0.0-planted\r/"
+                 ${PROJECT_SOURCE_DIR}/tools/check_release ${changed_build_info})
 set_tests_properties(release_check_names_a_changed_package PROPERTIES PASS_REGULAR_EXPRESSION
   "cmake: recorded 0\\.0-planted, installed [^ ]+\n")
 set_tests_properties(release_check_matches_its_build_info release_check_names_a_changed_package
@@ -90,8 +87,6 @@ add_test(NAME signed_archive_unpack
                  ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${signed} $<TARGET_FILE:quillory>
                  ${release_archive_name}.zip ${PROJECT_SOURCE_DIR}/build)
 set_tests_properties(signed_archive_unpack PROPERTIES FIXTURES_SETUP signed_archive)
-add_windows_test(end_to_end_from_signed_archive USES_CLIPBOARD FIXTURES signed_archive
-                 COMMAND end_to_end_tests --gtest_color=no ${signed}/unpacked/quillory.exe)
 add_test(NAME signed_exe_passes_the_exe_check
          COMMAND ${check_exe} -DEXE=${signed}/unpacked/quillory.exe
                  -DAS_BUILT=$<TARGET_FILE:quillory> -P ${PROJECT_SOURCE_DIR}/tests/release/check_exe.cmake)
@@ -120,8 +115,8 @@ add_refused_signed_exe_test(a_byte_changed_after_signing changed-after-signing.e
 # tools/release keeps for the signing alone; it names any it finds, never its value. The signed
 # release check reads the copy it writes.
 add_test(NAME test_run_environment_holds_no_signing_setting
-         COMMAND sh -c "\"$1\" -E environment >\"$2\" && ! grep -o '^QUILLORY_SIGNING_[A-Z0-9_]*' \"$2\""
-                 probe ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR}/test-run-environment.txt)
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/record_test_environment.sh
+                 ${PROJECT_BINARY_DIR}/test-run-environment.txt)
 # tools/release with a certificate, as an owner's release job runs it, in a copy of the checkout.
 add_test(NAME signed_release_made_by_tools_release
          COMMAND ${PROJECT_SOURCE_DIR}/tests/release/check_signed_release.sh ${PROJECT_SOURCE_DIR}
@@ -133,7 +128,7 @@ set_tests_properties(signed_release_made_by_tools_release PROPERTIES TIMEOUT 300
 # PASS_REGULAR_EXPRESSION passes whatever the status, so the command prints it.
 function(add_signed_release_check name exe expected)
   add_test(NAME ${name}
-           COMMAND sh -c "\"$@\"; echo \"ended with status $?\"" check
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/tools/say_status.sh
                    ${PROJECT_SOURCE_DIR}/tools/check_release ${signed}/unpacked/BUILD-INFO.txt
                    ${signed}/${exe})
   set_tests_properties(${name} PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")

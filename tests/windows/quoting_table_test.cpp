@@ -285,32 +285,22 @@ void RunCell(const Cell& cell) {
   const std::string shell = ShellOf(*cell.column);
   // Only where every shell is required: otherwise a missing shell's cells are left out.
   ASSERT_FALSE(shell.empty()) << "no " << cell.column->program << " here";
-  // A script that Wine's PowerShell ended without running, with status 0 and no output, says
-  // nothing of the cell: that start alone is tried again, a few times, and said. A script that
-  // ran is never run again.
-  constexpr int kStartAttempts = 3;
-  ProcessResult run;
-  for (int attempt = 1;; ++attempt) {
-    windows_test::PutUnicodeText(windows_test::kOldText);
-    windows_test::WaitForQuietClipboard();
-    std::string script_file;
-    run = windows_test::Run(ShellCommandLine(cell, shell, script_file), Output::kPipeWithErrors);
-    bool ran = true;
-    if (!script_file.empty()) {
-      DeleteFileA(script_file.c_str());
-      ran = DeleteFileA(RanMark(script_file).c_str()) != 0;
-    }
-    const bool ended_unrun = cell.column->shell == Shell::kPowerShell &&
-                             windows_test::RunningUnderWine() && run.started && run.ended &&
-                             run.exit_code == 0 && run.output.empty() && !ran;
-    if (!ended_unrun || attempt == kStartAttempts) {
-      break;
-    }
-    std::cout << "Wine's PowerShell ended without running the cell's script; starting it again, "
-                 "attempt "
-              << attempt + 1 << " of " << kStartAttempts << "\n"
-              << std::flush;
+  windows_test::PutUnicodeText(windows_test::kOldText);
+  windows_test::WaitForQuietClipboard();
+  std::string script_file;
+  const ProcessResult run =
+      windows_test::Run(ShellCommandLine(cell, shell, script_file), Output::kPipeWithErrors);
+  bool ran = true;
+  if (!script_file.empty()) {
+    DeleteFileA(script_file.c_str());
+    ran = DeleteFileA(RanMark(script_file).c_str()) != 0;
   }
+  // A script that Wine's PowerShell ended without running, with status 0 and no output, says
+  // nothing of the cell: said as Wine's fault, for the driver of the tests under Wine
+  // (tests/wine/drive.py), which runs the case again.
+  ASSERT_FALSE(cell.column->shell == Shell::kPowerShell && windows_test::RunningUnderWine() &&
+               run.started && run.ended && run.exit_code == 0 && run.output.empty() && !ran)
+      << "Wine's PowerShell ended without running the cell's script";
   ASSERT_TRUE(run.started && run.ended) << windows_test::DescribeEnd(run, shell);
   EXPECT_EQ(run.exit_code, 0U) << run.output;
   EXPECT_EQ(run.output, "");

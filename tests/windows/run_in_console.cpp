@@ -4,8 +4,8 @@
 // Passes on what it wrote to either stream, and ends with its status, or with 125 and why when
 // the run failed. Wine 8 now and then refuses a start with ERROR_INTERNAL_ERROR, which its
 // NtCreateUserProcess gives when the new process ended before it had started, with no status:
-// Wine's own failure, not the program's. That refusal alone is tried again, a few times, each
-// said on standard error; a program that started is never run again.
+// Wine's own failure, not the program's, said as such, for the driver of the tests under Wine
+// (tests/wine/drive.py), which runs the case again.
 //   run_in_console <command line>
 #include <windows.h>
 
@@ -38,20 +38,15 @@ int main() {
     std::fputs("usage: run_in_console <command line>\n", stderr);
     return 2;
   }
-  constexpr int kStartAttempts = 4;
-  constexpr DWORD kPauseBetweenStartsMs = 1000;
-  windows_test::ProcessResult run;
-  for (int attempt = 1;; ++attempt) {
-    // Without a limit of its own: the test that runs it has one.
-    run = windows_test::Run(command_line, windows_test::Output::kPipeWithErrors, nullptr, INFINITE);
-    if (run.started || run.start_error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
-      break;
-    }
+  // Without a limit of its own: the test that runs it has one.
+  const windows_test::ProcessResult run =
+      windows_test::Run(command_line, windows_test::Output::kPipeWithErrors, nullptr, INFINITE);
+  if (!run.started && run.start_error == ERROR_INTERNAL_ERROR) {
     std::fprintf(stderr,
                  "run_in_console: Wine refused to start it (error %lu: its new process ended "
-                 "while starting); starting it again, attempt %d of %d\n",
-                 run.start_error, attempt + 1, kStartAttempts);
-    Sleep(kPauseBetweenStartsMs);
+                 "while starting)\n",
+                 run.start_error);
+    return 125;
   }
   std::fwrite(run.output.data(), 1, run.output.size(), stdout);
   if (!run.ended) {

@@ -221,8 +221,9 @@ function Invoke-SuiteWithEachKeyboard([string] $Name) {
 # come first (a hung run ends within its limit, a busy clipboard names its holder), so that a
 # suite's failure after them can be read as it says.
 $script:run = 1
+# Its lines but blank ones and comments.
 $programs = Get-Content -LiteralPath (Join-Path $PSScriptRoot 'runner-programs.txt') |
-  Where-Object { $_ }
+  Where-Object { $_ -and -not $_.StartsWith('#') }
 foreach ($line in $programs) {
   $name, $how = $line.Split(' ')
   switch ($how) {

@@ -1,0 +1,386 @@
+"""The Windows build's cases under Wine, each a row: its name (the ctest test's), its tier, its
+command, the change it plants, and the status and lines it must end with. tests/wine/drive.py
+runs them; docs/developer-guide.md says how to run one and how to add one.
+
+A command is a program of tests/windows/runner_programs.txt and its arguments, run by Wine, or
+one of the driver's actions ("release-script", "scoop-trial", "prepare-install", "winget-step",
+"powershell"), each said where drive.py defines it.
+
+The expected lines must appear in the case's output in this order, each whole; other lines may
+come between them. A line "<end of output>" says the output ends there. Only what truly varies
+is a placeholder: {count} (one or more), {number}, {tests} (GoogleTest's "0 tests", "1 test"),
+{hash} (a SHA-256), {hex}, {port}, {path}, and {message} (text in Wine's or Windows' own words).
+"""
+from dataclasses import dataclass, field
+
+# A 32-bit program in the build tree's prefix, beside the others, using no clipboard.
+WINE = "wine"
+# A 32-bit program that reads or writes the clipboard: on one of the clipboards, taking turns
+# with the other cases there.
+CLIPBOARD = "clipboard"
+# Windows' PowerShell 7, in a 64-bit prefix of its own, with its own server and clipboard (and
+# the 32-bit programs through WoW64, as on 64-bit Windows).
+POWERSHELL = "wine64"
+
+
+@dataclass(frozen=True)
+class Case:
+    name: str
+    tier: str
+    command: tuple
+    expect: str
+    status: int = 0
+    plant: str = ""
+    # Environment changes: a value, or None to unset it.
+    env: dict = field(default_factory=dict)
+    # ctest fixtures it needs, made by the CMake tests that make the releases.
+    fixtures: tuple = ()
+    # Where its programs start: the build tree, or the source tree (for README.md).
+    cwd: str = "build"
+    # Seconds, where its tier's (90, or 180 for Windows' PowerShell) is not enough.
+    timeout: int = 0
+    # A Windows' PowerShell case that uses its prefix's clipboard (labelled clipboard).
+    clipboard: bool = False
+
+
+def locales(ctype=None, messages=None):
+    """Wine takes the ANSI code page from LC_CTYPE and the input language from LC_MESSAGES: only
+    the ones given count."""
+    settings = {"LC_ALL": None, "LANGUAGE": None, "LANG": None}
+    if ctype:
+        settings["LC_CTYPE"] = ctype
+    if messages:
+        settings["LC_MESSAGES"] = messages
+    return settings
+
+
+GTEST = "--gtest_color=no"
+README = "--readme=README.md"
+# The runners' form of the Russian-keyboard run, which cannot always change the keyboard.
+RUNNER_KEYBOARD = "--only-with-input-language=0419"
+POWERSHELL_7_CELLS = "--gtest_filter=Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_*"
+# The PowerShell 7 column in parts side by side (GoogleTest's shards, a cell to a part while the
+# column has no more rows than parts; the first part holds a cell whenever it has one).
+POWERSHELL_7_PARTS = 7
+NOT_VALIDATED = (" The manifests are not validated by winget here; the release's own check held "
+                 "them to winget's schemas.")
+WINGET_TOO_OLD = "winget 1.6.10121 cannot read the manifests' ManifestVersion 1.10.0, and"
+
+CASES = [
+    # --- The end-to-end suite, the support's own tests, the out-of-memory probe --------------
+    Case("end_to_end", CLIPBOARD, ("end_to_end_tests", GTEST), """
+        [  PASSED  ] {tests}.
+        [  SKIPPED ] 1 test, listed below:
+        [  SKIPPED ] Setting.IsTheOneAskedFor
+        <end of output>
+        """),
+    # The suite for users whose keyboard's language is not the system's, either way round: it
+    # checks that it got the code page and the input language named.
+    Case("end_to_end_german_system_russian_keyboard", CLIPBOARD,
+         ("end_to_end_tests", GTEST, "--ansi-code-page=1252", "--input-language=0419"), """
+        [  PASSED  ] {tests}.
+        <end of output>
+        """, env=locales("de_DE.UTF-8", "ru_RU.UTF-8")),
+    Case("end_to_end_russian_system_german_keyboard", CLIPBOARD,
+         ("end_to_end_tests", GTEST, "--ansi-code-page=1251", "--input-language=0407"), """
+        [  PASSED  ] {tests}.
+        <end of output>
+        """, env=locales("ru_RU.UTF-8", "de_DE.UTF-8")),
+    # Without that keyboard every test is reported as skipped, never as passed; with it the
+    # suite runs whole.
+    Case("end_to_end_runner_keyboard_run_without_that_keyboard_is_skipped", CLIPBOARD,
+         ("end_to_end_tests", GTEST, RUNNER_KEYBOARD), """
+        end_to_end_tests: not run here: a program started now gets keyboard language {hex}, not 0419
+        [  PASSED  ] 0 tests.
+        [  SKIPPED ] Setting.IsTheOneAskedFor
+        """, env=locales(messages="C")),
+    Case("end_to_end_runner_keyboard_run_with_that_keyboard", CLIPBOARD,
+         ("end_to_end_tests", GTEST, RUNNER_KEYBOARD), """
+        [  PASSED  ] {tests}.
+        <end of output>
+        """, env=locales(messages="ru_RU.UTF-8")),
+    # The suite against the exe unpacked from the release archive, and from the signed one.
+    Case("end_to_end_from_archive", CLIPBOARD,
+         ("end_to_end_tests", GTEST, "archive-check/unpacked/quillory.exe"), """
+        quillory.exe under test: Z:{path}\\archive-check\\unpacked\\quillory.exe
+        [  PASSED  ] {tests}.
+        """, fixtures=("archive",)),
+    Case("end_to_end_from_signed_archive", CLIPBOARD,
+         ("end_to_end_tests", GTEST, "signed-archive-check/unpacked/quillory.exe"), """
+        quillory.exe under test: Z:{path}\\signed-archive-check\\unpacked\\quillory.exe
+        [  PASSED  ] {tests}.
+        """, fixtures=("signed_archive",)),
+    # The runner takes no argument it does not know for the exe's path.
+    Case("end_to_end_refuses_an_unknown_option", WINE, ("end_to_end_tests", "--no-such-option"), """
+        unexpected argument --no-such-option
+        Usage: end_to_end_tests [GoogleTest options] [--ansi-code-page=<N>]
+        """, status=2),
+    # The test support's own promises: a hung run ends, a busy clipboard names its holder.
+    Case("windows_test_support", CLIPBOARD, ("windows_test_support_tests", GTEST), """
+        [  PASSED  ] {tests}.
+        [  SKIPPED ] ProgramRun.NamesAJobItCouldNotMake
+        <end of output>
+        """, timeout=60),
+    # Memory too short to copy the argument: status 0 and no output at all.
+    Case("out_of_memory_ends_quietly_on_allocation", WINE, ("out_of_memory_probe", "allocation"), """
+        <end of output>
+        """),
+    Case("out_of_memory_ends_quietly_on_length", WINE, ("out_of_memory_probe", "length"), """
+        <end of output>
+        """),
+
+    # A start that Wine refused is Wine's fault, not the case's: the case runs again, saying so.
+    Case("driver_runs_a_case_again_where_wine_refused_a_start", WINE,
+         ("out_of_memory_probe", "length"), """
+        drive.py: Wine refused to start a program (error 1359), not the case's fault; running driver_runs_a_case_again_where_wine_refused_a_start again, attempt 2 of 4
+        <end of output>
+        """, plant="wine-refuses-the-first-start"),
+
+    # --- The README's quoting table -----------------------------------------------------------
+    # Wine has cmd but only a stub of PowerShell: those columns are reported as not run.
+    Case("quoting_table", CLIPBOARD, ("quoting_table_tests", GTEST, README), """
+        Not run here: the PowerShell 7.3 and later column, as there is no pwsh.exe
+        Not run here: the Windows PowerShell 5.1 column, as there is no powershell.exe
+        [  PASSED  ] {tests}.
+        <end of output>
+        """, cwd="source"),
+    *[Case(f"quoting_table_powershell_7_part_{part}_of_{POWERSHELL_7_PARTS}", POWERSHELL,
+           ("quoting_table_tests", GTEST, README, POWERSHELL_7_CELLS), "\n".join([
+               f"Note: This is test shard {part} of {POWERSHELL_7_PARTS}.",
+               *(["[       OK ] Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_{message}"]
+                 if part == 1 else []),
+               "[  PASSED  ] {tests}.",
+               "<end of output>"]), cwd="source", clipboard=True,
+           env={"GTEST_TOTAL_SHARDS": str(POWERSHELL_7_PARTS), "GTEST_SHARD_INDEX": str(part - 1)})
+      for part in range(1, POWERSHELL_7_PARTS + 1)],
+    # With arguments passed as before 7.3 (planted), the rows whose PowerShell 7.3 and 5.1 cells
+    # differ are run, and those that tell the modes apart fail, naming their cells. A text that
+    # ends in a backslash does not: PowerShell 7 doubles it in either mode.
+    Case("quoting_table_powershell_7_tells_legacy_argument_passing_apart", POWERSHELL,
+         ("quoting_table_tests", GTEST, README, "--rows-that-tell-modes-apart",
+          "--powershell-argument-passing=Legacy"), """
+        Rows whose PowerShell 7.3 and Windows PowerShell 5.1 cells differ: SayQuoteHiQuote CColonBackslashProgramFilesBackslash EmptyText
+        [  FAILED  ] 2 tests, listed below:
+        [  FAILED  ] Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_SayQuoteHiQuote, where GetParam() = PowerShell 7.3 and later: quillory 'say "hi"' (to copy: say "hi")
+        [  FAILED  ] Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_EmptyText, where GetParam() = PowerShell 7.3 and later: quillory '' (to copy: )
+        """, status=1, cwd="source", clipboard=True, env={"QUILLORY_README_ROW": None}),
+    # Rows a README can hold, in a copy of it with more rows: a pipe escaped as GitHub's tables
+    # take it, and two texts that differ in their punctuation alone, each its own test.
+    Case("quoting_table_takes_escaped_pipes_and_punctuation", CLIPBOARD,
+         ("quoting_table_tests", GTEST, "--readme=readme-with-more-rows.md",
+          "--gtest_filter=*_APipeB:*_AAmpB"), """
+        [       OK ] Readme/QuotingTable.CellCopiesItsText/CmdExe_APipeB ({number} ms)
+        [       OK ] Readme/QuotingTable.CellCopiesItsText/BatchFile_APipeB ({number} ms)
+        [       OK ] Readme/QuotingTable.CellCopiesItsText/CmdExe_AAmpB ({number} ms)
+        [       OK ] Readme/QuotingTable.CellCopiesItsText/BatchFile_AAmpB ({number} ms)
+        [  PASSED  ] 4 tests.
+        <end of output>
+        """, fixtures=("readme_with_more_rows",), env={"QUILLORY_README_ROW": None}),
+    # A row name that is none of the README's is refused, naming every row's.
+    Case("quoting_table_names_the_rows_for_an_unknown_row", WINE,
+         ("quoting_table_tests", GTEST, README), """
+        quoting_table_tests: README.md has no row NoSuchRow (QUILLORY_README_ROW); its rows: HelloCommaWorld SayQuoteHiQuote 50PercentAmpMore DollarHOME CColonBackslashProgramFilesBackslash CColonBackslashTempBackslash EmptyText
+        <end of output>
+        """, status=1, cwd="source", env={"QUILLORY_README_ROW": "NoSuchRow"}),
+
+    # --- The release's own Windows test script, test_release.ps1 ------------------------------
+    # The job summary: a paragraph a line. The unsigned release's run and the keyboard's check
+    # what the script says of the signature and the keyboard, and run only the end-to-end suite,
+    # whose keyboard run those are.
+    Case("release_script_passes_the_unsigned_release", POWERSHELL,
+         ("release-script", "unsigned", "stand-in"), """
+        Running only: end_to_end_tests
+        ::warning title=Labelling not tested::Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {message}
+        test_release.ps1 ended with status 0
+        Job summary:
+        Not signed: quillory.exe, as BUILD-INFO.txt says.
+
+        Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {message}
+        <end of output>
+        """, plant="only end_to_end_tests", fixtures=("archive",), clipboard=True),
+    # The signed release's run is the one that runs every program, the README's quoting table in
+    # one row, each of whose cells has quotes to keep: the quoting-table cases run every cell
+    # against the exe as built, which the archive's exe is but for its signature, and the
+    # archive's README is the project's (archive_unpack). Wine gives programs a Russian
+    # keyboard: the summary says the keyboard run ran.
+    Case("release_script_passes_the_signed_release", POWERSHELL,
+         ("release-script", "signed", "stand-in"), """
+        Signed: quillory.exe by CN=Quillory throwaway test signing, valid (under Wine, which checks the signature and its hash, not trust).
+        Only the row SayQuoteHiQuote (QUILLORY_README_ROW)
+        [  PASSED  ] 3 tests.
+        test_release.ps1 ended with status 0
+        Job summary:
+        Signed: quillory.exe by CN=Quillory throwaway test signing, valid (under Wine, which checks the signature and its hash, not trust).
+
+        Passed: the end-to-end suite with a Russian keyboard (0419).
+        <end of output>
+        """, fixtures=("signed_archive",), clipboard=True,
+         env={**locales(messages="ru_RU.UTF-8"), "QUILLORY_README_ROW": "SayQuoteHiQuote"}),
+    # Wine's own Windows PowerShell cannot set a keyboard: said as such, apart from a runner
+    # that does not give it.
+    Case("release_script_reports_a_keyboard_it_could_not_set", POWERSHELL,
+         ("release-script", "unsigned", "wine"), """
+        ::warning title=Keyboard not set::Could not set the keyboard: {message}
+        test_release.ps1 ended with status 0
+        Job summary:
+        Not signed: quillory.exe, as BUILD-INFO.txt says.
+
+        Could not set the keyboard: {message}
+
+        Not run: the end-to-end suite with a Russian keyboard (0419), as the keyboard could not be set. {message}
+        <end of output>
+        """, plant="only end_to_end_tests", fixtures=("archive",), clipboard=True),
+    # A fault planted in a copy of the release, each refused with its own message.
+    Case("release_script_refuses_a_changed_byte_in_the_zip", POWERSHELL,
+         ("release-script", "unsigned", "stand-in"), """
+        test_release.ps1 failed: {path}\\Quillory-{message}-win32.zip has SHA-256 {hash}, not {hash} as {path}.zip.sha256 says
+        test_release.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="zip-byte", fixtures=("archive",), clipboard=True),
+    Case("release_script_refuses_an_exe_checksum_that_is_not_the_exes", POWERSHELL,
+         ("release-script", "unsigned", "stand-in"), f"""
+        test_release.ps1 failed: {{path}}\\quillory.exe has SHA-256 {{hash}}, not {"0" * 64} as {{path}}\\quillory.exe.sha256 says
+        test_release.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="exe-checksum", fixtures=("archive",), clipboard=True),
+    Case("release_script_refuses_a_build_info_naming_another_certificate", POWERSHELL,
+         ("release-script", "signed", "stand-in"), f"""
+        test_release.ps1 failed: quillory.exe is signed by certificate {{hash}}, not {"f" * 64} as BUILD-INFO.txt says
+        test_release.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="build-info-certificate", fixtures=("signed_archive",), clipboard=True),
+    Case("release_script_refuses_a_signed_exe_changed_after_signing", POWERSHELL,
+         ("release-script", "signed", "stand-in"), """
+        test_release.ps1 failed: quillory.exe's signature is HashMismatch: {message}
+        test_release.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="changed-after-signing", fixtures=("signed_archive",), clipboard=True),
+
+    # --- The install trials' script, test_package_install.ps1 ---------------------------------
+    # What it can run here without a package manager: the release served on loopback, and each
+    # manifest's copy whose one change is its URL.
+    Case("package_install_script_serves_the_release_and_copies_the_manifests", POWERSHELL,
+         ("prepare-install",), """
+        Prepared: the Scoop manifest's copy for http://127.0.0.1:{port}/Quillory-{message}-win32.zip, its one change the URL, and quillory.json downloaded while a client that sent nothing was connected.
+        Scoop: test_package_install.ps1 -PrepareOnly ended with status 0
+        Prepared: the Winget manifest's copy for http://127.0.0.1:{port}/Quillory-{message}-win32.zip, its one change the URL, and Quillory-{message}-win32.zip downloaded while a client that sent nothing was connected.
+        Winget: test_package_install.ps1 -PrepareOnly ended with status 0
+        <end of output>
+        """, fixtures=("manifests",)),
+    # The Scoop trial with the real Scoop (QUILLORY_SCOOP): install from the served release, run
+    # by name through the shim, the clipboard read back, uninstall. Each fault a user could meet
+    # fails it, with a summary line that says why.
+    Case("scoop_trial_installs_runs_by_name_and_uninstalls", POWERSHELL, ("scoop-trial",), """
+        test_package_install.ps1 ended with status 0
+        Job summary:
+        Passed: installed with Scoop from the release's manifest, ran by its name, uninstalled.
+        <end of output>
+        """, fixtures=("manifests",)),
+    Case("scoop_trial_fails_on_a_zip_changed_after_its_manifest", POWERSHELL, ("scoop-trial",), """
+        test_package_install.ps1 ended with status 1
+        Job summary:
+        Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: Hash check failed!
+        <end of output>
+        """, status=1, plant="zip-changed", fixtures=("manifests",)),
+    Case("scoop_trial_fails_on_a_bin_the_zip_lacks", POWERSHELL, ("scoop-trial",), """
+        test_package_install.ps1 ended with status 1
+        Job summary:
+        Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: Creating shim for 'missing'. Can't shim 'missing.exe': File doesn't exist.
+        <end of output>
+        """, status=1, plant="bin-missing", fixtures=("manifests",)),
+    Case("scoop_trial_fails_where_the_server_lacks_the_zip", POWERSHELL, ("scoop-trial",), """
+        test_package_install.ps1 ended with status 1
+        Job summary:
+        Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: The remote server returned an error: (404) Not Found. {message}
+        <end of output>
+        """, status=1, plant="zip-not-served", fixtures=("manifests",)),
+    # The trials' parts under a pwsh step's 'Stop' preference: Scoop, run as a user's shell runs
+    # it, goes on after an error of its own; Scoop's installer is taken only when it cloned
+    # Scoop, and its zip fallback is named as such; the release server serves a download after
+    # clients that reset, and its warnings reach the log.
+    Case("package_install_support_runs_scoop_as_a_user_and_outlasts_resets", POWERSHELL,
+         ("powershell", "tests/wine/package_install_support_probe.ps1", "-Release", "{release}",
+          "-Work", "{work}"), """
+        Stand-in Scoop: install quillory done
+        Invoke-Scoop succeeded
+        An installer that clones: taken
+        An installer that falls back to its zips: Scoop's installer fell back to downloading zip files of Scoop's default branch, as it does when git is missing or its clone of Scoop fails: they hold no git history, so Scoop cannot be moved to its release
+        An installer that gives up: Scoop's installer gave up (status 1)
+        The zip was downloaded after the resetting clients
+        WARNING: The release server could not {message}
+        The release server stopped
+        package_install_support_probe.ps1 ended with status 0
+        <end of output>
+        """, fixtures=("archive",)),
+
+    # --- The release's winget step, validate_winget_manifests.ps1 ----------------------------
+    # Against stand-in wingets: one older than the manifests' ManifestVersion, which an update
+    # leaves as it is, passes with a warning that names both versions, its update given the
+    # step's token; a current one validates them, and refuses a copy whose files disagree; an
+    # update that never returns is stopped at the bound, and a winget that cannot start is
+    # named, each with a warning and a pass.
+    Case("winget_step_passes_with_a_warning_where_winget_is_too_old", POWERSHELL,
+         ("winget-step", "1.6.10121"), f"""
+        Stand-in Repair-WinGetPackageManager: -AllUsers -Latest -Force (GH_TOKEN given, 14 characters)
+        ::warning title=winget too old for the manifests::{WINGET_TOO_OLD} after an update it is winget 1.6.10121.{NOT_VALIDATED}
+        validate_winget_manifests.ps1 ended with status 0
+        Job summary:
+        Not validated by winget: {WINGET_TOO_OLD} after an update it is winget 1.6.10121.{NOT_VALIDATED}
+        <end of output>
+        """, fixtures=("manifests",)),
+    Case("winget_step_passes_where_a_current_winget_validates", POWERSHELL,
+         ("winget-step", "1.12.460"), """
+        Manifest validation succeeded.
+        validate_winget_manifests.ps1 ended with status 0
+        Job summary:
+        Passed: winget 1.12.460 validates the winget manifests.
+        <end of output>
+        """, fixtures=("manifests",)),
+    Case("winget_step_fails_where_a_current_winget_refuses", POWERSHELL,
+         ("winget-step", "1.12.460"), """
+        Manifest Error: Field: PackageVersion Value: '0.0.1', '1.0.0' Inconsistent value in the manifest.
+        validate_winget_manifests.ps1 ended with status 1
+        Job summary:
+        Failed: winget 1.12.460 refuses the winget manifests (status {number}; its findings are in the log).
+        <end of output>
+        """, status=1, plant="inconsistent", fixtures=("manifests",)),
+    Case("winget_step_passes_with_a_warning_where_the_update_never_returns", POWERSHELL,
+         ("winget-step", "1.6.10121"), f"""
+        Stand-in Repair-WinGetPackageManager: waiting for ever
+        ::warning title=winget too old for the manifests::{WINGET_TOO_OLD} it could not be brought up to date: the update did not end within 5 s, and was stopped.{NOT_VALIDATED}
+        validate_winget_manifests.ps1 ended with status 0
+        Job summary:
+        Not validated by winget: {WINGET_TOO_OLD} it could not be brought up to date: the update did not end within 5 s, and was stopped.{NOT_VALIDATED}
+        <end of output>
+        """, plant="update-never-returns", fixtures=("manifests",)),
+    Case("winget_step_passes_with_a_warning_where_winget_cannot_start", POWERSHELL,
+         ("winget-step", "FailsToStart"), f"""
+        ::warning title=winget could not be run::winget could not be run or read: Program 'winget.exe' failed to run: The file cannot be accessed by the system; the manifests' ManifestVersion is 1.10.0.{NOT_VALIDATED}
+        validate_winget_manifests.ps1 ended with status 0
+        Job summary:
+        Not validated by winget: winget could not be run or read: Program 'winget.exe' failed to run: The file cannot be accessed by the system; the manifests' ManifestVersion is 1.10.0.{NOT_VALIDATED}
+        <end of output>
+        """, fixtures=("manifests",)),
+
+    # --- The Windows scripts' own parts, and Wine under them ----------------------------------
+    # An annotation keeps its whole text: a message of two lines with a % in it, and a title
+    # with : and , in it, arrive as one workflow command.
+    Case("annotation_keeps_its_whole_text", POWERSHELL,
+         ("powershell", "tests/wine/annotation_probe.ps1"), """
+        ::warning title=Planted%3A a%2C b::100%25 of the first line%0D%0Aand the second
+        annotation_probe.ps1 ended with status 0
+        <end of output>
+        """),
+    # No Wine program holds a case's output open: here Wine's services start late, with
+    # Windows' PowerShell, and so inherit its output, which must still end when it does.
+    Case("wine_services_started_late_hold_no_test_output", POWERSHELL,
+         ("powershell", "tests/wine/annotation_probe.ps1"), """
+        ::warning title=Planted%3A a%2C b::100%25 of the first line%0D%0Aand the second
+        annotation_probe.ps1 ended with status 0
+        <end of output>
+        """, plant="late-services", timeout=75),
+]
