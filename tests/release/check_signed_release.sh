@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Makes a signed release with tools/release, as an owner's release job does, in a copy of the
-# checkout (its build tree, Wine prefix and lock its own; a git clone with a GitHub origin and no
-# GITHUB_REPOSITORY) with a throwaway certificate given as base64 and its password, and checks
-# it: osslsigncode verifies the exe, the build info names both hashes and the certificate,
-# tools/check_release accepts the exe, the zip's README and the manifests name the origin's
-# repository; and the environment of a program that the release's test run started, and the
-# copy's whole build tree, hold neither the password nor the base64 text. The release is
-# narrowed as tools/release's header says: the exe alone built and one test run, as the
-# checkout's own run has built and tested the rest, this check among them, so the release's own
-# run cannot start it again.
+# Packs a signed release with tools/pack_release, the signing step of tools/release, as an
+# owner's release job does, in a staged copy of the checkout (its build tree and lock its own; a
+# git clone with a GitHub origin and no GITHUB_REPOSITORY), built as far as the release needs
+# (the exe, the reference its size is held to, and the programs windows-tests/ carries), with a
+# throwaway certificate given as base64 and its password; and checks it: osslsigncode verifies
+# the exe, the build info names both hashes and the certificate, tools/check_release accepts the
+# exe, the zip's README and the manifests name the origin's repository, and the copy's whole
+# build tree holds neither the password nor the base64 text. That no test of tools/release's own
+# run sees a signing setting is held by test_run_environment_holds_no_signing_setting, which
+# runs in it.
 #   check_signed_release.sh <checkout> <out>
 set -euo pipefail
 source=$1 out=$2
@@ -28,13 +28,10 @@ git -C "$copy" add --all
 git -C "$copy" -c user.name=Quillory -c user.email=quillory@example.invalid commit --quiet \
   --message "The checkout, copied"
 git -C "$copy" remote add origin https://github.com/example-owner/quillory.git
-# The tests' Node.js packages and PowerShell, as tools/setup installed them for the checkout, so
-# that the release's tools/setup installs neither again; nor Windows' .NET
-# (QUILLORY_WINDOWS_POWERSHELL=no below), which no test of the narrowed release uses.
+# The tests' Node.js packages, as tools/setup installed them for the checkout.
 [ -d "$source/build/node/node_modules" ] ||
   fail "The tests' Node.js packages are missing from $source/build/node: run tools/setup."
 ln -s "$source/build/node" "$copy/build/node"
-[ ! -d "$source/build/powershell" ] || ln -s "$source/build/powershell" "$copy/build/powershell"
 
 keys=$(mktemp -d)
 trap 'rm -rf "$keys"' EXIT
@@ -42,17 +39,19 @@ password=$(openssl rand -hex 16)
 make_certificate "$keys" release "Quillory throwaway test signing" "$password"
 base64_text=$(base64 -w0 "$keys/release.p12")
 
-echo "Making a signed release in $copy (log: $out/release.log)"
+echo "Packing a signed release in $copy (log: $out/release.log)"
 unset GITHUB_REPOSITORY
-QUILLORY_WINDOWS_POWERSHELL=no QUILLORY_RELEASE_NARROWED_FOR_SIGNING_CHECK=1 \
-  QUILLORY_SIGNING_PKCS12_BASE64=$base64_text QUILLORY_SIGNING_PASSWORD=$password \
-  "$copy/tools/release" >"$out/release.log" 2>&1 </dev/null ||
-  { tail -n 80 "$out/release.log"; fail "tools/release with a certificate made no release"; }
+# Packing then builds only what the zip holds, not every target (the Wine prefixes among them).
+mapfile -t runner_programs < <(sed -n 's/^\([a-z_]*\) .*/\1/p' "$copy/tests/windows/runner_programs.txt")
+{
+  (cd "$copy" && cmake --preset windows-x86 -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON) &&
+    cmake --build "$copy/build/windows-x86" --target quillory bench_reference "${runner_programs[@]}" &&
+    QUILLORY_SIGNING_PKCS12_BASE64=$base64_text QUILLORY_SIGNING_PASSWORD=$password \
+      "$copy/tools/pack_release"
+} >"$out/release.log" 2>&1 </dev/null ||
+  { tail -n 80 "$out/release.log"; fail "tools/pack_release with a certificate made no release"; }
 
-# Gathered where the release job uploads nothing from: a narrowed release is never published.
-release=$copy/build/signing-check-release
-[ ! -e "$copy/build/release" ] ||
-  fail "the narrowed release wrote build/release, which is published"
+release=$copy/build/release
 mkdir -p "$out/unpacked"
 (cd "$out/unpacked" && cmake -E tar xf "$release"/Quillory-*-win32.zip)
 exe=$out/unpacked/quillory.exe
@@ -70,12 +69,7 @@ grep -q '"homepage": "https://github.com/example-owner/quillory"' "$release/quil
 "$copy/tools/check_release" "$out/unpacked/BUILD-INFO.txt" "$exe" >"$out/check.log" 2>&1 ||
   { cat "$out/check.log"; fail "tools/check_release refuses the signed release"; }
 
-environment=$copy/build/windows-x86/test-run-environment.txt
-[ -s "$environment" ] || fail "the release's test run left no record of its environment"
 for secret in "$password" "$base64_text"; do
-  if grep -qF -- "$secret" "$environment"; then
-    fail "a program of the release's test run had a signing secret in its environment"
-  fi
   if grep -rqF -- "$secret" "$copy/build"; then
     fail "a signing secret is in the release's build tree"
   fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What a program that the test run starts finds in its environment, recorded in a file that the
-# signed release check reads; fails naming each signing setting in it, never its value.
+# What a program that the test run starts finds in its environment, recorded in a file; fails
+# naming each signing setting in it, never its value.
 #   record_test_environment.sh <file>
 set -euo pipefail
 env >"$1"

@@ -112,16 +112,24 @@ add_refused_signed_exe_test(a_signature_over_its_allowance unpacked/quillory.exe
 add_refused_signed_exe_test(a_byte_changed_after_signing changed-after-signing.exe
   "changed-after-signing.exe, without its signature, is not the exe as built")
 # What a program that the test run starts finds in its environment: no signing setting, which
-# tools/release keeps for the signing alone; it names any it finds, never its value. The signed
-# release check reads the copy it writes.
+# tools/release keeps for the signing alone; it names any it finds, never its value. It runs in
+# every tools/release, whose test run this is.
 add_test(NAME test_run_environment_holds_no_signing_setting
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/record_test_environment.sh
                  ${PROJECT_BINARY_DIR}/test-run-environment.txt)
-# tools/release with a certificate, as an owner's release job runs it, in a copy of the checkout.
+# A signing setting planted in it is named, and its value never shown.
+add_test(NAME test_run_environment_check_names_a_planted_signing_setting
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/record_test_environment.sh
+                 ${PROJECT_BINARY_DIR}/planted-test-run-environment.txt)
+set_tests_properties(test_run_environment_check_names_a_planted_signing_setting PROPERTIES
+  ENVIRONMENT QUILLORY_SIGNING_PASSWORD=planted-password
+  PASS_REGULAR_EXPRESSION "^QUILLORY_SIGNING_PASSWORD\n$")
+# tools/release's packing with a certificate, as an owner's release job runs it, in a staged copy
+# of the checkout.
 add_test(NAME signed_release_made_by_tools_release
          COMMAND ${PROJECT_SOURCE_DIR}/tests/release/check_signed_release.sh ${PROJECT_SOURCE_DIR}
                  ${PROJECT_BINARY_DIR}/signed-release-check)
-# It runs inside every release job, and so does its tools/release: with GitHub's variables.
+# It runs inside every release job, and so does its packing: with GitHub's variables.
 set_tests_properties(signed_release_made_by_tools_release PROPERTIES TIMEOUT 300
                      ENVIRONMENT "${github_job_environment}")
 
