@@ -250,8 +250,8 @@ def powershell_environment(config, prefix):
             # with W^X on.
             "DOTNET_EnableWriteXorExecute": "0",
             # .NET compiles a method again, optimised, once startup's compiling has paused for a
-            # moment: a case's PowerShell lives a few seconds, so that compile would be a fifth
-            # of its CPU for nothing.
+            # moment; a case's PowerShell lives a few seconds, too short for that to pay, and
+            # here it waits a minute.
             "DOTNET_TC_CallCountingDelayMs": "60000",
             "POWERSHELL_TELEMETRY_OPTOUT": "1", "DOTNET_CLI_TELEMETRY_OPTOUT": "1",
             # No colours, which would wrap its messages in escapes.
@@ -261,8 +261,8 @@ def powershell_environment(config, prefix):
 
 
 def copy_template(template, prefix):
-    """A case's own 64-bit prefix, made from the template in a moment: Wine's own binaries, most
-    of its 1.3 GB, hard links to the template's, every other file copied, as a program may
+    """A case's own 64-bit prefix, made from the template in a moment: Wine's own binaries, the
+    bulk of a prefix, hard links to the template's, every other file copied, as a program may
     write into a file it opens (win.ini), which a link would share."""
     shutil.rmtree(prefix, ignore_errors=True)
     prefix.parent.mkdir(parents=True, exist_ok=True)
