@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # One run at a time in a build tree. tools/test, tools/release, tools/run and bench/run build in
 # build/ and run programs in its one Wine prefix, whose server each restarts or keeps, as a
-# preset's ctest does (tools/wine_server.sh takes the lock there): two at once would end each
+# preset's ctest does (tests/wine/drive.py takes the lock there): two at once would end each
 # other's server or clipboard. A second run waits for the first, saying so in one line. The lock
 # is the script's alone, not its programs': a Wine session that tools/run keeps alive afterwards
 # holds nobody back. What a run starts (its ctest, tools/check_release) holds it already.

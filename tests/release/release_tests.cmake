@@ -7,7 +7,7 @@ find_program(LLVM_READOBJ llvm-readobj REQUIRED)
 find_program(LLVM_OBJDUMP llvm-objdump REQUIRED)
 # The exe's budget and the signature's allowance (the top CMakeLists.txt), a console exe's header
 # flags, and nothing that Windows XP SP3 lacks. The check's settings are written once, for these
-# tests and for tools/release, which checks the exe it packed with them; the exe to check
+# tests and for tools/pack_release, which checks the exe it packed with them; the exe to check
 # follows, then -P check_exe.cmake.
 find_program(OSSLSIGNCODE osslsigncode REQUIRED)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/check_exe_settings.cmake CONTENT
@@ -77,7 +77,7 @@ set_tests_properties(archive_unpack PROPERTIES ENVIRONMENT_MODIFICATION
 
 # The signing path, with a throwaway self-signed certificate and with a signing command of the
 # tests' own: the archive signed and checked, the signed exe end to end and through the exe
-# check that tools/release runs on what it packed (its image within the budget, one signature
+# check that tools/pack_release runs on what it packed (its image within the budget, one signature
 # within its allowance, and without it the exe as built), and a user's check of it, which
 # refuses an exe changed after signing or signed by another certificate than the build info
 # names.
