@@ -30,6 +30,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import textwrap
 import time
 from pathlib import Path
 
@@ -447,13 +448,7 @@ def line_pattern(line):
 
 
 def expected_lines(case):
-    lines = case.expect.splitlines()
-    while lines and not lines[0].strip():
-        lines.pop(0)
-    while lines and not lines[-1].strip():
-        lines.pop()
-    indent = min((len(line) - len(line.lstrip()) for line in lines if line.strip()), default=0)
-    return [line[indent:] for line in lines]
+    return textwrap.dedent(case.expect).strip("\n").splitlines()
 
 
 END_OF_OUTPUT = "<end of output>"
@@ -532,10 +527,14 @@ def lay_out_release(run, folder, built="unsigned", manifests=True, checksum_of_e
     if manifests:
         shutil.copy(Path(paths["manifests"]) / "quillory.json", folder)
         shutil.copytree(Path(paths["manifests"]) / "winget", folder / "winget")
-    subprocess.run(["cmake", "--install", run.config["build"], "--component", "windows_tests",
-                    "--prefix", str(folder / "windows-tests")], check=True,
-                   stdout=subprocess.DEVNULL)
+    install_windows_tests(run, folder / "windows-tests")
     return folder
+
+
+def install_windows_tests(run, folder):
+    """The windows-tests folder as a release carries it."""
+    subprocess.run(["cmake", "--install", run.config["build"], "--component", "windows_tests",
+                    "--prefix", str(folder)], check=True, stdout=subprocess.DEVNULL)
 
 
 def powershell_run_file(run, lines):
@@ -699,9 +698,7 @@ def winget_step(run, winget_version):
     ("inconsistent"), or an update that never returns, with a bound of 5 s."""
     manifests = run.work / "winget"
     shutil.copytree(Path(run.config["paths"]["manifests"]) / "winget", manifests)
-    subprocess.run(["cmake", "--install", run.config["build"], "--component", "windows_tests",
-                    "--prefix", str(run.work / "windows-tests")], check=True,
-                   stdout=subprocess.DEVNULL)
+    install_windows_tests(run, run.work / "windows-tests")
     update, bound = "Returns", ""
     if run.case.plant == "inconsistent":
         for file in manifests.glob("*.locale.*.yaml"):
