@@ -129,12 +129,18 @@ CASES = [
         <end of output>
         """),
 
-    # A start that Wine refused is Wine's fault, not the case's: the case runs again, saying so.
+    # A start that Wine refused, and a wine process that crashed, are Wine's faults, not the
+    # case's: the case runs again, saying so.
     Case("driver_runs_a_case_again_where_wine_refused_a_start", WINE,
          ("out_of_memory_probe", "length"), """
         drive.py: Wine refused to start a program (error 1359), not the case's fault; running driver_runs_a_case_again_where_wine_refused_a_start again, attempt 2 of 4
         <end of output>
         """, plant="wine-refuses-the-first-start"),
+    Case("driver_runs_a_case_again_where_wine_itself_crashed", WINE,
+         ("out_of_memory_probe", "length"), """
+        drive.py: Wine itself ended on signal 11, not the case's fault; running driver_runs_a_case_again_where_wine_itself_crashed again, attempt 2 of 4
+        <end of output>
+        """, plant="wine-crashes-the-first-run"),
 
     # --- The README's quoting table -----------------------------------------------------------
     # Wine has cmd but only a stub of PowerShell: those columns are reported as not run.

@@ -47,7 +47,8 @@ DEFAULT_TIMEOUT = {table.WINE: 90, table.CLIPBOARD: 90, table.POWERSHELL: 180}
 TIMEOUT_MARGIN = 15
 
 # Wine's starts that fail for Wine's own reasons, each said by a line that the program which saw
-# it prints; the case is then run again, a few times, saying so. Nothing else is ever run again.
+# it prints, and a wine process ended by a signal (wine_fault); the case is then run again, a few
+# times, saying so. Nothing else is ever run again.
 RETRIES = 4
 WINE_FAULTS = {
     # Wine 8 now and then refuses a start with ERROR_INTERNAL_ERROR: NtCreateUserProcess gives
@@ -392,14 +393,24 @@ def run_case(name):
         if status == 77:
             say(*output)
             return 77
-        fault = next((said for marker, said in WINE_FAULTS.items()
-                      if any(marker in line for line in output)), None)
+        fault = wine_fault(status, output)
         if fault is None or attempt == RETRIES:
             break
         # Said in the case's output, ahead of the run that counts.
         retries.append(f"drive.py: {fault}, not the case's fault; running {case.name} again, "
                        f"attempt {attempt + 1} of {RETRIES}")
     return verdict(case, status, retries + output)
+
+
+def wine_fault(status, output):
+    """What went wrong that was Wine's own doing, if anything: a line that says so, or the
+    wine process itself ended by a signal (a Windows program that crashes ends with an
+    exception code instead), seen after a whole run's output."""
+    said = next((said for marker, said in WINE_FAULTS.items()
+                 if any(marker in line for line in output)), None)
+    if said is None and status is not None and status < 0:
+        said = f"Wine itself ended on signal {-status}"
+    return said
 
 
 def run_once(case, config, work, attempt):
@@ -423,6 +434,10 @@ def run_once(case, config, work, attempt):
             # What run_in_console says of Wine's refusal, for the case that shows the retry.
             run.note(next(iter(WINE_FAULTS)) + ": its new process ended while starting)")
             status = 125
+        elif case.plant == "wine-crashes-the-first-run" and attempt == 1:
+            # As Wine 8 now and then ends, after the program's whole output (seen with the
+            # end-to-end suite), for the case that shows the retry.
+            status = -signal.SIGSEGV
         elif action:
             status = action(run, *case.command[1:])
         else:
