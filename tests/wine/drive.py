@@ -30,6 +30,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import textwrap
 import time
 from pathlib import Path
@@ -765,8 +766,13 @@ def check_registered(tree):
     """No test of the tree starts Wine or a Windows program but through this driver: a test
     whose program is one of Wine's or an .exe, or a shell whose script runs one of Wine's, is
     named."""
-    listing = subprocess.run(["ctest", "--test-dir", str(tree), "--show-only=json-v1"],
-                             check=True, capture_output=True, text=True).stdout
+    # Listed from a scratch folder whose one entry is the tree: ctest writes a run's Testing/
+    # folder where it starts, and the tree's own LastTest.log is the run under way's, which
+    # tools/test's summary reads.
+    with tempfile.TemporaryDirectory() as scratch:
+        (Path(scratch) / "CTestTestfile.cmake").write_text(f'subdirs("{Path(tree).resolve()}")\n')
+        listing = subprocess.run(["ctest", "--test-dir", scratch, "--show-only=json-v1"],
+                                 check=True, capture_output=True, text=True).stdout
     tests = json.loads(listing)["tests"]
     wine_in_script = re.compile(r"(^|[;&|(]|\s)(" + "|".join(WINE_PROGRAMS) + r")(\s|$)")
     found = []
