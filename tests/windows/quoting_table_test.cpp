@@ -347,7 +347,7 @@ bool KeepRowsAsked(const std::string& readme_path) {
     std::vector<std::string> names;
     for (const Cell& cell : cells) {
       const std::string name = NameOf(cell.text_to_copy);
-      if (std::find(names.begin(), names.end(), name) == names.end()) {
+      if (std::ranges::find(names, name) == names.end()) {
         names.push_back(name);
       }
     }
