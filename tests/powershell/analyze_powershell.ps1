@@ -8,7 +8,8 @@
 # The module is looked for in QUILLORY_POWERSHELL_MODULES, then in each folder of -Modules (each
 # holding PSScriptAnalyzer/<version>), then on the module path; -FromGallery saves it from the
 # PowerShell Gallery into the work folder where it is still missing, as the job does. Without it
-# this analyses nothing and ends with status 77 (skipped), saying how to give it. -SaveTo only
+# this analyses nothing and ends with status 77 (skipped), or 1 in GitHub's jobs, saying how to
+# give it. -SaveTo only
 # saves it into a folder, as tools/setup does: the one command that fetches the pinned module.
 # Node.js, with NODE_PATH naming the tests' packages, extracts the workflow steps.
 #   pwsh analyze_powershell.ps1 -Root <tree> -Work <folder> [-Modules <folder>...] [-FromGallery]
@@ -47,10 +48,16 @@ foreach ($folder in $folders) {
 }
 if (-not (Get-Module -ListAvailable PSScriptAnalyzer | Where-Object Version -EQ $analyzerVersion)) {
   if (-not $FromGallery) {
-    Write-Output ("Skipped: PSScriptAnalyzer $analyzerVersion is not here. Set " +
-      "QUILLORY_POWERSHELL_MODULES to a folder that holds PSScriptAnalyzer/$analyzerVersion " +
-      '(.ci/run gives ../shared/powershell-modules where it is there; tools/setup saves it into ' +
-      'build/powershell-modules where the PowerShell Gallery answers).')
+    $need = "PSScriptAnalyzer $analyzerVersion is not here. Set QUILLORY_POWERSHELL_MODULES to a " +
+      "folder that holds PSScriptAnalyzer/$analyzerVersion (.ci/run gives " +
+      '../shared/powershell-modules where it is there; tools/setup saves it into ' +
+      'build/powershell-modules where the PowerShell Gallery answers)'
+    # Failed in GitHub's jobs, where a run without the analysis would pass as if whole.
+    if ($env:GITHUB_ACTIONS -eq 'true') {
+      Write-Output "Failed: $need, and GitHub's jobs (GITHUB_ACTIONS=true) run every PowerShell test."
+      exit 1
+    }
+    Write-Output "Skipped: $need."
     exit 77
   }
   $saved = Join-Path $Work 'modules'

@@ -3,7 +3,7 @@
 // a step with shell: pwsh or shell: powershell in the workflows given, GitHub's ${{ }}
 // expressions replaced by a placeholder first. Prints each parse error with its file, and for a
 // workflow step its job, step and line in the workflow; exits 1 if there is any. Without
-// PowerShell it parses nothing and exits 77 (skipped). With --extract it parses nothing and
+// PowerShell it parses nothing and exits 77 (skipped), or 1 in GitHub's jobs. With --extract it parses nothing and
 // writes each workflow step's script into the folder, as <workflow>.<job>.<step number>.ps1,
 // each line at its line in the workflow, for PSScriptAnalyzer to read as scripts.
 //   node parse_powershell.cjs --pwsh=<pwsh or none> <*.ps1 and workflow files>
@@ -79,7 +79,14 @@ function main(argv) {
     return 0;
   }
   if (!pwsh || pwsh === "none") {
-    console.log("Not run: PowerShell is needed (tools/setup installs it where the .NET SDK is).");
+    // Skipped here; failed in GitHub's jobs, where a run without the PowerShell tests would
+    // pass as if whole.
+    const need = "PowerShell is needed (tools/setup installs it where the .NET SDK is)";
+    if (process.env.GITHUB_ACTIONS === "true") {
+      console.log(`Failed: ${need}, and GitHub's jobs (GITHUB_ACTIONS=true) run every PowerShell test.`);
+      return 1;
+    }
+    console.log(`Not run: ${need}.`);
     return 77;
   }
   const work = mkdtempSync(path.join(os.tmpdir(), "quillory-parse-"));

@@ -382,9 +382,8 @@ def run_case(name):
     build = build_tree()
     config = settings(build)
     if case.tier == table.POWERSHELL and not config["powershell"]:
-        say("Skipped: Windows' PowerShell is needed (tools/setup installs it where the .NET SDK "
-            "is, unless QUILLORY_WINDOWS_POWERSHELL=no).")
-        return 77
+        return cannot_run(case, "Windows' PowerShell is needed (tools/setup installs it where the "
+                          ".NET SDK is, unless QUILLORY_WINDOWS_POWERSHELL=no)")
     retries = []
     for attempt in range(1, RETRIES + 1):
         work = build / "cases" / case.name
@@ -401,6 +400,17 @@ def run_case(name):
         retries.append(f"drive.py: {fault}, not the case's fault; running {case.name} again, "
                        f"attempt {attempt + 1} of {RETRIES}")
     return verdict(case, status, retries + output)
+
+
+def cannot_run(case, need):
+    """A case that needs what this machine lacks: skipped here (77), but failed in GitHub's jobs,
+    where a run without its Windows' PowerShell cases would pass as if whole."""
+    if os.environ.get("GITHUB_ACTIONS") == "true":
+        say(f"FAILED: {case.name}: {need}, and GitHub's jobs (GITHUB_ACTIONS=true) run every "
+            "Windows' PowerShell case.")
+        return 1
+    say(f"Skipped: {need}.")
+    return 77
 
 
 def wine_fault(status, output):

@@ -106,6 +106,24 @@ foreach(index RANGE ${last_case})
   endif()
 endforeach()
 
+# A Windows' PowerShell case where there is none (a build tree planted without it): skipped
+# here, saying what it needs; failed in GitHub's jobs, which must run every case that runs here.
+set(planted_without_powershell ${PROJECT_BINARY_DIR}/planted-without-powershell)
+file(WRITE ${planted_without_powershell}/windows-cases.json "{\"powershell\": {}}\n")
+set(run_without_powershell ${PROJECT_SOURCE_DIR}/tests/tools/say_status.sh ${drive} run
+    annotation_keeps_its_whole_text)
+add_test(NAME windows_powershell_case_without_it_is_skipped_saying_so
+         COMMAND ${run_without_powershell})
+add_test(NAME windows_powershell_case_without_it_fails_in_github_jobs
+         COMMAND ${run_without_powershell})
+set(needs_windows_powershell "Windows' PowerShell is needed \\(tools/setup installs it where the \\.NET SDK is, unless QUILLORY_WINDOWS_POWERSHELL=no\\)")
+set_tests_properties(windows_powershell_case_without_it_is_skipped_saying_so PROPERTIES
+  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};GITHUB_ACTIONS="
+  PASS_REGULAR_EXPRESSION "^Skipped: ${needs_windows_powershell}\\.\nended with status 77\n$")
+set_tests_properties(windows_powershell_case_without_it_fails_in_github_jobs PROPERTIES
+  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};${github_job_environment}"
+  PASS_REGULAR_EXPRESSION "^FAILED: annotation_keeps_its_whole_text: ${needs_windows_powershell}, and GitHub's jobs \\(GITHUB_ACTIONS=true\\) run every Windows' PowerShell case\\.\nended with status 1\n$")
+
 # Right by construction: no test starts Wine or a Windows program but through the driver; and
 # the check names each planted one that does, in a test list of its own.
 add_test(NAME windows_tests_start_wine_only_through_the_driver

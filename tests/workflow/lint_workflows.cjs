@@ -7,9 +7,11 @@
 //   (excessive-permissions);
 // - no ${{ }} expression inside a run: block, where it would be pasted into the script: a value
 //   reaches a script through env: (template-injection);
-// - every job of steps has timeout-minutes, and every run: step has its own, below its job's: a
-//   step that waits on a download or an installer fails by itself, and the steps that do not
-//   gate (continue-on-error: true) can all use up their bounds and leave the job time to end.
+// - every job of steps has timeout-minutes, and every step (run: or uses:) has its own, below
+//   its job's: a step that waits on a download or an installer fails by itself; and all of a
+//   job's steps' bounds together, whatever their if:, plus the job's own set-up and post steps
+//   (jobSetupMinutes), fit under the job's, so that each step can use up its bound and the job
+//   still ends by itself, with every step's own verdict.
 // With --zizmor-config, it also does what zizmor's self-repository audit does on the runners,
 // against that file's set-asides: every "uses: ./" line must be set aside at its file and line,
 // and every set-aside must name such a line, so that none outlives its line.
@@ -87,6 +89,9 @@ function* hygieneFindings(text, path) {
     }
   }
 
+  // What a job needs beyond its steps' bounds: the runner's set-up, a container's pull, the
+  // actions' post steps.
+  const jobSetupMinutes = 5;
   for (const job of document.get("jobs", true)?.items ?? []) {
     const name = String(job.key.value);
     const steps = job.value.get("steps", true);
@@ -99,7 +104,7 @@ function* hygieneFindings(text, path) {
       yield finding(lineOf(job.key), `job ${name} has no timeout-minutes of its own, as a number`,
         "timeout");
     }
-    let nonGatingMinutes = 0;
+    let stepMinutes = 0;
     for (const step of steps.items) {
       read.steps += 1;
       const uses = step.get("uses", true);
@@ -111,21 +116,24 @@ function* hygieneFindings(text, path) {
         }
       }
       const run = step.get("run", true);
-      if (!run) {
+      if (run) {
+        read.runs += 1;
+        const source = text.slice(run.range[0], run.range[1]);
+        for (const expression of source.matchAll(/\$\{\{[^}]*\}?\}?/g)) {
+          const before = text.slice(0, run.range[0] + expression.index).split("\n");
+          yield { ...finding(before.length, `${expression[0]} inside a run: block is pasted into ` +
+                    "the script: give its value to the step's env: and read the variable",
+                  "injection"), column: before.at(-1).length + 1 };
+        }
+      }
+      const what = run ?? uses;
+      if (!what) {
         continue;
       }
-      read.runs += 1;
-      const source = text.slice(run.range[0], run.range[1]);
-      for (const expression of source.matchAll(/\$\{\{[^}]*\}?\}?/g)) {
-        const before = text.slice(0, run.range[0] + expression.index).split("\n");
-        yield { ...finding(before.length, `${expression[0]} inside a run: block is pasted into ` +
-                  "the script: give its value to the step's env: and read the variable",
-                "injection"), column: before.at(-1).length + 1 };
-      }
       const stepBound = step.get("timeout-minutes", true);
-      const label = `step "${step.get("name") ?? String(run.value).split("\n")[0]}" of job ${name}`;
+      const label = `step "${step.get("name") ?? String(what.value).split("\n")[0]}" of job ${name}`;
       if (typeof stepBound?.value !== "number") {
-        yield finding(lineOf(run), `${label} has no timeout-minutes of its own, as a number: a ` +
+        yield finding(lineOf(what), `${label} has no timeout-minutes of its own, as a number: a ` +
           "hang would use up its job's", "timeout");
         continue;
       }
@@ -133,14 +141,12 @@ function* hygieneFindings(text, path) {
         yield finding(lineOf(stepBound), `${label} is bounded at ${stepBound.value} minutes, not ` +
           `below its job's ${jobMinutes}`, "timeout");
       }
-      if (step.get("continue-on-error") === true) {
-        nonGatingMinutes += stepBound.value;
-      }
+      stepMinutes += stepBound.value;
     }
-    if (jobMinutes !== undefined && nonGatingMinutes >= jobMinutes) {
-      yield finding(lineOf(jobBound), `job ${name}'s steps that do not gate (continue-on-error) ` +
-        `are bounded at ${nonGatingMinutes} minutes in all, not below the job's ${jobMinutes}: ` +
-        "their hangs alone would time it out", "timeout");
+    if (jobMinutes !== undefined && stepMinutes + jobSetupMinutes > jobMinutes) {
+      yield finding(lineOf(jobBound), `job ${name}'s steps are bounded at ${stepMinutes} minutes ` +
+        `in all, which with ${jobSetupMinutes} for the job's set-up and post steps is past the ` +
+        `job's ${jobMinutes}: their hangs would time it out`, "timeout");
     }
   }
   const lines = text.split("\n");
