@@ -29,9 +29,19 @@ Set-StrictMode -Version Latest
 $ErrorActionPreference = 'Stop'
 . (Join-Path $PSScriptRoot 'job_summary.ps1')
 
-# A checksum file holds "<SHA-256>  <file name>", as sha256sum writes it.
+# A checksum file holds one line as sha256sum writes it and `sha256sum -c` reads it: the SHA-256
+# in lowercase, two spaces, the name of the file it vouches for (its own name less .sha256), a
+# line feed. Any other is refused, naming the file and what it holds: a user on Linux could not
+# check the download with it.
 function Get-RecordedHash([string] $ChecksumFile) {
-  return (Get-Content -LiteralPath $ChecksumFile -TotalCount 1).Split(' ')[0]
+  $vouchedFor = [IO.Path]::GetFileNameWithoutExtension($ChecksumFile)
+  $text = [IO.File]::ReadAllText($ChecksumFile)
+  if (-not ($text -cmatch '\A([0-9a-f]{64})  ([^\r\n]+)\n\z') -or $Matches[2] -cne $vouchedFor) {
+    $shown = $text.Replace("`r", '\r').Replace("`n", '\n')
+    throw "$ChecksumFile holds `"$shown`", not one line `"<SHA-256 in lowercase>  $vouchedFor`" " +
+      'and a line feed, as sha256sum -c reads it'
+  }
+  return $Matches[1]
 }
 
 function Assert-Hash([string] $File, [string] $Expected, [string] $Source) {

@@ -10,8 +10,14 @@ The expected lines must appear in the case's output in this order, each whole; o
 come between them. A line "<end of output>" says the output ends there. Only what truly varies
 is a placeholder: {count} (one or more), {number}, {tests} (GoogleTest's "0 tests", "1 test"),
 {hash} (a SHA-256), {hex}, {port}, {path}, and {message} (text in Wine's or Windows' own words).
+{version} is the project's version, exactly as the build tree records it. Lines that name the
+README's quoting-table rows are made from README.md itself (readme_rows), so that a release's
+new version or a new README row changes no row here.
 """
+import os
+import re
 from dataclasses import dataclass, field
+from pathlib import Path
 
 # A 32-bit program in the build tree's prefix, beside the others, using no clipboard.
 WINE = "wine"
@@ -53,6 +59,69 @@ def locales(ctype=None, messages=None):
         settings["LC_MESSAGES"] = messages
     return settings
 
+
+# A quoting-table row's test name, as quoting_table_test.cpp names it: the text's letters and
+# digits, each word capitalised, every other character but a blank by its name.
+PUNCTUATION = {
+    "!": "Bang", '"': "Quote", "#": "Hash", "$": "Dollar", "%": "Percent", "&": "Amp",
+    "'": "Apostrophe", "(": "LeftParen", ")": "RightParen", "*": "Star", "+": "Plus",
+    ",": "Comma", "-": "Minus", ".": "Dot", "/": "Slash", ":": "Colon", ";": "Semicolon",
+    "<": "Less", "=": "Equals", ">": "Greater", "?": "Question", "@": "At", "[": "LeftBracket",
+    "\\": "Backslash", "]": "RightBracket", "^": "Caret", "_": "Underscore", "`": "Backquote",
+    "{": "LeftBrace", "|": "Pipe", "}": "RightBrace", "~": "Tilde"}
+
+
+def row_name(text):
+    name, word_start = "", True
+    for character in text:
+        if character.isascii() and character.isalnum():
+            name += character.upper() if word_start else character
+            word_start = False
+            continue
+        word_start = True
+        if character in PUNCTUATION:
+            name += PUNCTUATION[character]
+        elif character > " ":
+            name += "".join(f"X{byte:02X}" for byte in character.encode("utf-8"))
+    return name or "EmptyText"
+
+
+@dataclass(frozen=True)
+class ReadmeRow:
+    name: str
+    text: str
+    cells: dict  # a column's heading: its command
+
+
+def readme_rows(readme=Path(__file__).resolve().parents[2] / "README.md"):
+    """The README's quoting table, row by row, read as GitHub reads it: cells split at each pipe
+    but an escaped one, each cell's inline code, "an empty text" for the empty text."""
+    rows, headings = [], None
+    for line in readme.read_text(encoding="utf-8").splitlines():
+        if headings is None:
+            if line.startswith("| To copy "):
+                headings = [cell.strip() for cell in re.split(r"(?<!\\)\|", line)[1:-1]]
+            continue
+        if not line.startswith("|"):
+            break
+        cells = [cell.strip().replace("\\|", "|") for cell in re.split(r"(?<!\\)\|", line)[1:-1]]
+        if set(cells[0]) <= {"-"}:
+            continue
+        code = [cell[1:-1] if cell.startswith("`") else "" for cell in cells]
+        rows.append(ReadmeRow(row_name(code[0]), code[0], dict(zip(headings[1:], code[1:]))))
+    return rows
+
+
+README_ROWS = readme_rows()
+# The rows a run takes: one, where QUILLORY_README_ROW names it (as quoting_table_test does).
+ROW_ASKED = os.environ.get("QUILLORY_README_ROW")
+ROWS_RUN = [row for row in README_ROWS if not ROW_ASKED or row.name == ROW_ASKED]
+PS73, PS51 = "PowerShell 7.3 and later", "Windows PowerShell 5.1"
+# Rows whose PowerShell 7.3 and 5.1 cells differ; of them, those whose 7.3 cell fails where
+# arguments are passed as before 7.3. The README's own rule says which: such a PowerShell takes
+# the 5.1 column, but for a text that ends in a backslash, which it doubles itself.
+CELLS_DIFFER = [row for row in README_ROWS if row.cells[PS73] != row.cells[PS51]]
+TELL_MODES_APART = [row for row in CELLS_DIFFER if not row.text.endswith("\\")]
 
 GTEST = "--gtest_color=no"
 README = "--readme=README.md"
@@ -150,12 +219,14 @@ CASES = [
         [  PASSED  ] {tests}.
         <end of output>
         """, cwd="source"),
+    # GoogleTest deals the cells to the parts in turn: part N takes the rows N, N + 7, ...
     *[Case(f"quoting_table_powershell_7_part_{part}_of_{POWERSHELL_7_PARTS}", POWERSHELL,
            ("quoting_table_tests", GTEST, README, POWERSHELL_7_CELLS), "\n".join([
                f"Note: This is test shard {part} of {POWERSHELL_7_PARTS}.",
-               *(["[       OK ] Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_{message}"]
-                 if part == 1 else []),
-               "[  PASSED  ] {tests}.",
+               *[f"[       OK ] Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_{row.name} "
+                 "({number} ms)" for row in ROWS_RUN[part - 1::POWERSHELL_7_PARTS]],
+               f"[  PASSED  ] {len(ROWS_RUN[part - 1::POWERSHELL_7_PARTS])} "
+               f"test{'' if len(ROWS_RUN[part - 1::POWERSHELL_7_PARTS]) == 1 else 's'}.",
                "<end of output>"]), cwd="source", clipboard=True,
            env={"GTEST_TOTAL_SHARDS": str(POWERSHELL_7_PARTS), "GTEST_SHARD_INDEX": str(part - 1)})
       for part in range(1, POWERSHELL_7_PARTS + 1)],
@@ -164,12 +235,15 @@ CASES = [
     # ends in a backslash does not: PowerShell 7 doubles it in either mode.
     Case("quoting_table_powershell_7_tells_legacy_argument_passing_apart", POWERSHELL,
          ("quoting_table_tests", GTEST, README, "--rows-that-tell-modes-apart",
-          "--powershell-argument-passing=Legacy"), """
-        Rows whose PowerShell 7.3 and Windows PowerShell 5.1 cells differ: SayQuoteHiQuote CColonBackslashProgramFilesBackslash EmptyText
-        [  FAILED  ] 2 tests, listed below:
-        [  FAILED  ] Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_SayQuoteHiQuote, where GetParam() = PowerShell 7.3 and later: quillory 'say "hi"' (to copy: say "hi")
-        [  FAILED  ] Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_EmptyText, where GetParam() = PowerShell 7.3 and later: quillory '' (to copy: )
-        """, status=1, cwd="source", clipboard=True, env={"QUILLORY_README_ROW": None}),
+          "--powershell-argument-passing=Legacy"), "\n".join([
+        "Rows whose PowerShell 7.3 and Windows PowerShell 5.1 cells differ: "
+        + " ".join(row.name for row in CELLS_DIFFER),
+        f"[  FAILED  ] {len(TELL_MODES_APART)} test{'' if len(TELL_MODES_APART) == 1 else 's'}, "
+        "listed below:",
+        *[f"[  FAILED  ] Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_{row.name}, "
+          f"where GetParam() = {PS73}: {row.cells[PS73]} (to copy: {row.text})"
+          for row in TELL_MODES_APART]]), status=1, cwd="source", clipboard=True,
+         env={"QUILLORY_README_ROW": None}),
     # Rows a README can hold, in a copy of it with more rows: a pipe escaped as GitHub's tables
     # take it, and two texts that differ in their punctuation alone, each its own test.
     Case("quoting_table_takes_escaped_pipes_and_punctuation", CLIPBOARD,
@@ -184,10 +258,10 @@ CASES = [
         """, fixtures=("readme_with_more_rows",), env={"QUILLORY_README_ROW": None}),
     # A row name that is none of the README's is refused, naming every row's.
     Case("quoting_table_names_the_rows_for_an_unknown_row", WINE,
-         ("quoting_table_tests", GTEST, README), """
-        quoting_table_tests: README.md has no row NoSuchRow (QUILLORY_README_ROW); its rows: HelloCommaWorld SayQuoteHiQuote 50PercentAmpMore DollarHOME CColonBackslashProgramFilesBackslash CColonBackslashTempBackslash EmptyText
-        <end of output>
-        """, status=1, cwd="source", env={"QUILLORY_README_ROW": "NoSuchRow"}),
+         ("quoting_table_tests", GTEST, README), "\n".join([
+        "quoting_table_tests: README.md has no row NoSuchRow (QUILLORY_README_ROW); its rows: "
+        + " ".join(row.name for row in README_ROWS),
+        "<end of output>"]), status=1, cwd="source", env={"QUILLORY_README_ROW": "NoSuchRow"}),
 
     # --- The release's own Windows test script, test_release.ps1 ------------------------------
     # The job summary: a paragraph a line. The unsigned release's run and the keyboard's check
@@ -239,7 +313,7 @@ CASES = [
     # A fault planted in a copy of the release, each refused with its own message.
     Case("release_script_refuses_a_changed_byte_in_the_zip", POWERSHELL,
          ("release-script", "unsigned", "stand-in"), """
-        test_release.ps1 failed: {path}\\Quillory-{message}-win32.zip has SHA-256 {hash}, not {hash} as {path}.zip.sha256 says
+        test_release.ps1 failed: {path}\\Quillory-{version}-win32.zip has SHA-256 {hash}, not {hash} as {path}\\Quillory-{version}-win32.zip.sha256 says
         test_release.ps1 ended with status 1
         Job summary:
         <end of output>
@@ -251,6 +325,20 @@ CASES = [
         Job summary:
         <end of output>
         """, status=1, plant="exe-checksum", fixtures=("archive",), clipboard=True),
+    Case("release_script_refuses_a_zip_checksum_that_names_another_zip", POWERSHELL,
+         ("release-script", "unsigned", "stand-in"), """
+        test_release.ps1 failed: {path}\\Quillory-{version}-win32.zip.sha256 holds "{hash}  Quillory-0.9.0-win32.zip\\n", not one line "<SHA-256 in lowercase>  Quillory-{version}-win32.zip" and a line feed, as sha256sum -c reads it
+        test_release.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="zip-checksum-names-another-zip", fixtures=("archive",), clipboard=True),
+    Case("release_script_refuses_an_exe_that_is_not_the_build_infos", POWERSHELL,
+         ("release-script", "unsigned", "stand-in"), """
+        test_release.ps1 failed: {path}\\quillory.exe has SHA-256 {hash}, not {hash} as BUILD-INFO.txt says
+        test_release.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="exe-not-the-build-infos", fixtures=("archive",), clipboard=True),
     Case("release_script_refuses_a_build_info_naming_another_certificate", POWERSHELL,
          ("release-script", "signed", "stand-in"), f"""
         test_release.ps1 failed: quillory.exe is signed by certificate {{hash}}, not {"f" * 64} as BUILD-INFO.txt says
@@ -271,9 +359,9 @@ CASES = [
     # manifest's copy whose one change is its URL.
     Case("package_install_script_serves_the_release_and_copies_the_manifests", POWERSHELL,
          ("prepare-install",), """
-        Prepared: the Scoop manifest's copy for http://127.0.0.1:{port}/Quillory-{message}-win32.zip, its one change the URL, and quillory.json downloaded while a client that sent nothing was connected.
+        Prepared: the Scoop manifest's copy for http://127.0.0.1:{port}/Quillory-{version}-win32.zip, its one change the URL, and quillory.json downloaded while a client that sent nothing was connected.
         Scoop: test_package_install.ps1 -PrepareOnly ended with status 0
-        Prepared: the Winget manifest's copy for http://127.0.0.1:{port}/Quillory-{message}-win32.zip, its one change the URL, and Quillory-{message}-win32.zip downloaded while a client that sent nothing was connected.
+        Prepared: the Winget manifest's copy for http://127.0.0.1:{port}/Quillory-{version}-win32.zip, its one change the URL, and Quillory-{version}-win32.zip downloaded while a client that sent nothing was connected.
         Winget: test_package_install.ps1 -PrepareOnly ended with status 0
         <end of output>
         """, fixtures=("manifests",)),
@@ -348,7 +436,7 @@ CASES = [
         """, fixtures=("manifests",)),
     Case("winget_step_fails_where_a_current_winget_refuses", POWERSHELL,
          ("winget-step", "1.12.460"), """
-        Manifest Error: Field: PackageVersion Value: '0.0.1', '1.0.0' Inconsistent value in the manifest.
+        Manifest Error: Field: PackageVersion Value: '0.0.1', '{version}' Inconsistent value in the manifest.
         validate_winget_manifests.ps1 ended with status 1
         Job summary:
         Failed: winget 1.12.460 refuses the winget manifests (status {number}; its findings are in the log).

@@ -399,7 +399,7 @@ def run_case(name):
         # Said in the case's output, ahead of the run that counts.
         retries.append(f"drive.py: {fault}, not the case's fault; running {case.name} again, "
                        f"attempt {attempt + 1} of {RETRIES}")
-    return verdict(case, status, retries + output)
+    return verdict(case, status, retries + output, {"version": config["version"]})
 
 
 def cannot_run(case, need):
@@ -460,12 +460,16 @@ def run_once(case, config, work, attempt):
     return status, run.output
 
 
-def line_pattern(line):
+def line_pattern(line, exact=None):
+    """A case's line as a pattern: each placeholder what it stands for, each of exact (the build
+    tree's own values, such as {version}) its value exactly, the rest as it is."""
     parts = re.split(r"\{(\w+)\}", line)
     pattern = ""
     for index, part in enumerate(parts):
         if index % 2 == 0:
             pattern += re.escape(part)
+        elif part in (exact or {}):
+            pattern += re.escape(exact[part])
         elif part in PLACEHOLDERS:
             pattern += f"(?:{PLACEHOLDERS[part]})"
         else:
@@ -480,10 +484,30 @@ def expected_lines(case):
 END_OF_OUTPUT = "<end of output>"
 
 
-def verdict(case, status, output):
+# A line in which a script or program of ours says that something failed: test_release.ps1's
+# "... failed: ...", GoogleTest's line for a failed test (with its time, which its closing list
+# of the failed tests repeats without).
+OWN_FAILURE = re.compile(r"\bfailed: |^\[  FAILED  \] .* \([0-9]+ ms\)$")
+
+
+def nearest_line(expected, lines):
+    """The line most like an expected one: the one that holds most of its literal text (its
+    placeholders left out) in order, if it holds at least half of it; its index, or None."""
+    literal = re.sub(r"\{\w+\}", "", expected)
+    best, best_share = None, 0.5
+    for index, line in enumerate(lines):
+        matcher = difflib.SequenceMatcher(None, literal, line, autojunk=False)
+        share = sum(block.size for block in matcher.get_matching_blocks()) / max(len(literal), 1)
+        if share > best_share:
+            best, best_share = index, share
+    return best
+
+
+def verdict(case, status, output, exact=None):
     """The case passes when it ended with its status and its output holds its lines in order
     (to its end, where the row ends them with <end of output>); else this says first what
-    differs, then prints the whole output."""
+    differs, a failure that the output itself names before all, then prints the whole output.
+    exact: the build tree's values that placeholders such as {version} stand for."""
     expected = expected_lines(case)
     to_the_end = bool(expected) and expected[-1] == END_OF_OUTPUT
     if to_the_end:
@@ -499,7 +523,7 @@ def verdict(case, status, output):
     found = []
     position = 0
     for line in expected:
-        pattern = line_pattern(line)
+        pattern = line_pattern(line, exact)
         index = next((index for index in range(position, len(output))
                       if pattern.match(output[index])), None)
         if index is None:
@@ -512,18 +536,28 @@ def verdict(case, status, output):
         problems.append(f"its output lacks expected line {len(found) + 1} of {len(expected)} "
                         f"{after}:")
         problems.append(f"  expected: {missing}")
-        rest = output[position:]
-        nearest = difflib.get_close_matches(missing, rest, n=1, cutoff=0.5)
-        if nearest:
-            problems.append(f"  nearest:  line {position + rest.index(nearest[0]) + 1}: "
-                            f"{nearest[0]}")
+        nearest = nearest_line(missing, output[position:])
+        if nearest is not None:
+            problems.append(f"  nearest:  line {position + nearest + 1}: "
+                            f"{output[position + nearest]}")
     elif to_the_end and position < len(output):
         last = f"after its last expected line, {found[-1] + 1}" if found else "where none was expected"
         problems.append(f"its output goes on {last}:")
         problems.extend(f"  line {index + 1}: {output[index]}"
                         for index in range(position, min(position + 5, len(output))))
     if problems:
-        say(f"FAILED: {case.name}: {problems[0]}", *problems[1:],
+        # What the output itself says failed, where no expected line holds it: most often the
+        # cause of the rest.
+        patterns = [line_pattern(line, exact) for line in expected]
+        said = [index for index, line in enumerate(output)
+                if OWN_FAILURE.search(line) and not any(
+                    pattern.match(form) for pattern in patterns
+                    for form in (line, re.sub(r" \([0-9]+ ms\)$", "", line)))]
+        headline = [f"its output says at line {index + 1}: {output[index]}" for index in said[:3]]
+        if len(said) > 3:
+            headline.append(f"  and {len(said) - 3} more such line(s) below")
+        first, *rest = headline + problems
+        say(f"FAILED: {case.name}: {first}", *rest,
             "Its expected lines (tests/wine/cases.py), each with the output line it matched:")
         for number, line in enumerate(expected):
             say(f"  {f'line {found[number] + 1}' if number < len(found) else 'missing':>9}: {line}")
@@ -590,6 +624,13 @@ def write_checksum(file, checksum_file=None, digest=None):
     return digest
 
 
+def replace_bytes(file, old, new):
+    data = file.read_bytes()
+    if old not in data:
+        raise SystemExit(f"drive.py: nothing in {file} to plant the change in ({old!r})")
+    file.write_bytes(data.replace(old, new, 1))
+
+
 def replace_in(file, pattern, replacement):
     text = file.read_bytes().decode("utf-8")
     changed, count = re.subn(pattern, replacement, text, flags=re.MULTILINE)
@@ -610,6 +651,16 @@ def plant_in_release(run, release):
             file.write(b"\0")
     elif plant == "exe-checksum":
         (release / "quillory.exe.sha256").write_text("0" * 64 + "  quillory.exe\n")
+    elif plant == "zip-checksum-names-another-zip":
+        checksum = release / f"{zip_file.name}.sha256"
+        checksum.write_text(checksum.read_text().replace(zip_file.name, "Quillory-0.9.0-win32.zip"))
+    elif plant == "exe-not-the-build-infos":
+        # Another exe in the zip, with both checksum files made to match it: only the build
+        # info's SHA-256 can tell.
+        def change(files):
+            replace_bytes(files / "quillory.exe", b"DOS mode", b"DOS Mode")
+            write_checksum(files / "quillory.exe", release / "quillory.exe.sha256")
+        repack(zip_file, change, run.work)
     elif plant == "build-info-certificate":
         # Another certificate's fingerprint in the build info.
         repack(zip_file, lambda files: replace_in(

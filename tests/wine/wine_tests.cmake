@@ -38,6 +38,7 @@ set(wine_clipboard_prefixes ${PROJECT_BINARY_DIR}/wineprefix ${PROJECT_BINARY_DI
 list(JOIN wine_clipboard_prefixes "\", \"" clipboard_settings)
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/windows-cases.json CONTENT
 "{\"source\": \"${PROJECT_SOURCE_DIR}\", \"build\": \"${PROJECT_BINARY_DIR}\",
+  \"version\": \"${PROJECT_VERSION}\",
   \"build_prefix\": \"${PROJECT_BINARY_DIR}/wineprefix\",
   \"clipboard_prefixes\": [\"${clipboard_settings}\"],
   \"wine64_template\": \"${PROJECT_BINARY_DIR}/wineprefix64\",
