@@ -38,7 +38,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
 sys.path.insert(0, str(HERE))
-import cases as table  # noqa: E402  (beside this file)
+import cases as table  # beside this file, found through the path above
 
 # How many 32-bit clipboards the clipboard cases take turns on: each a prefix with a server and a
 # lock of its own, so that three turns go on at once.

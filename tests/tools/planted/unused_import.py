@@ -1,0 +1,2 @@
+"""A planted finding for the Python lint: an import that nothing uses."""
+import os
