@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "windows/wine_faults.h"
 #include "windows/windows_test_support.h"
 
 namespace {
@@ -67,6 +68,9 @@ bool modes_apart_only = false;
 // catch, such as argument passing as before 7.3.
 std::string powershell_argument_passing;
 std::string quillory_path;
+// Given by the driver alone, for the case that shows its retry: every PowerShell cell's script is
+// taken as not run, as Wine's PowerShell now and then leaves it.
+bool as_if_powershell_ran_no_script = false;
 
 // A test's name from its text, which picks it in a --gtest_filter: its letters and digits, each
 // word capitalised, and each other character by its name, so that texts that differ in their
@@ -293,14 +297,14 @@ void RunCell(const Cell& cell) {
   bool ran = true;
   if (!script_file.empty()) {
     DeleteFileA(script_file.c_str());
-    ran = DeleteFileA(RanMark(script_file).c_str()) != 0;
+    ran = DeleteFileA(RanMark(script_file).c_str()) != 0 && !as_if_powershell_ran_no_script;
   }
   // A script that Wine's PowerShell ended without running, with status 0 and no output, says
   // nothing of the cell: said as Wine's fault, for the driver of the tests under Wine
   // (tests/wine/drive.py), which runs the case again.
   ASSERT_FALSE(cell.column->shell == Shell::kPowerShell && windows_test::RunningUnderWine() &&
                run.started && run.ended && run.exit_code == 0 && run.output.empty() && !ran)
-      << "Wine's PowerShell ended without running the cell's script";
+      << wine_faults::kPowerShellRanNoScript;
   ASSERT_TRUE(run.started && run.ended) << windows_test::DescribeEnd(run, shell);
   EXPECT_EQ(run.exit_code, 0U) << run.output;
   EXPECT_EQ(run.output, "");
@@ -390,6 +394,8 @@ int main(int argc, char** argv) {
       every_shell_required = true;
     } else if (option == "--rows-that-tell-modes-apart") {
       modes_apart_only = true;
+    } else if (option == "--as-if-powershell-ran-no-script") {
+      as_if_powershell_ran_no_script = true;
     } else if (option.starts_with("--powershell-argument-passing=")) {
       powershell_argument_passing = option.substr(option.find('=') + 1);
     } else {

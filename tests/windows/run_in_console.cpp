@@ -5,13 +5,16 @@
 // the run failed. Wine 8 now and then refuses a start with ERROR_INTERNAL_ERROR, which its
 // NtCreateUserProcess gives when the new process ended before it had started, with no status:
 // Wine's own failure, not the program's, said as such, for the driver of the tests under Wine
-// (tests/wine/drive.py), which runs the case again.
-//   run_in_console <command line>
+// (tests/wine/drive.py), which runs the case again. The driver alone gives
+// --as-if-wine-refused-the-start, for the case that shows the retry: then nothing is started,
+// and this ends as after such a refusal.
+//   run_in_console [--as-if-wine-refused-the-start] <command line>
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+#include "windows/wine_faults.h"
 #include "windows/windows_test_support.h"
 
 namespace {
@@ -33,19 +36,25 @@ std::string CommandLineAfterProgramName() {
 
 int main() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  const std::string command_line = CommandLineAfterProgramName();
+  std::string command_line = CommandLineAfterProgramName();
+  const std::string refusal_option = "--as-if-wine-refused-the-start ";
+  const bool as_if_refused = command_line.starts_with(refusal_option);
+  if (as_if_refused) {
+    command_line.erase(0, refusal_option.size());
+  }
   if (command_line.empty()) {
-    std::fputs("usage: run_in_console <command line>\n", stderr);
+    std::fputs("usage: run_in_console [--as-if-wine-refused-the-start] <command line>\n", stderr);
     return 2;
   }
-  // Without a limit of its own: the test that runs it has one.
-  const windows_test::ProcessResult run =
-      windows_test::Run(command_line, windows_test::Output::kPipeWithErrors, nullptr, INFINITE);
+  windows_test::ProcessResult run;
+  if (as_if_refused) {
+    run.start_error = ERROR_INTERNAL_ERROR;
+  } else {
+    // Without a limit of its own: the test that runs it has one.
+    run = windows_test::Run(command_line, windows_test::Output::kPipeWithErrors, nullptr, INFINITE);
+  }
   if (!run.started && run.start_error == ERROR_INTERNAL_ERROR) {
-    std::fprintf(stderr,
-                 "run_in_console: Wine refused to start it (error %lu: its new process ended "
-                 "while starting)\n",
-                 run.start_error);
+    std::fprintf(stderr, "%s\n", wine_faults::kWineRefusedAStart);
     return 125;
   }
   std::fwrite(run.output.data(), 1, run.output.size(), stdout);

@@ -205,6 +205,15 @@ CASES = [
         drive.py: Wine refused to start a program (error 1359), not the case's fault; running driver_runs_a_case_again_where_wine_refused_a_start again, attempt 2 of 4
         <end of output>
         """, plant="wine-refuses-the-first-start"),
+    Case("driver_runs_a_case_again_where_wine_powershell_ran_no_script", POWERSHELL,
+         ("quoting_table_tests", GTEST, README,
+          f"--gtest_filter=Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_{README_ROWS[0].name}"),
+         """
+        drive.py: Wine's PowerShell ended without running a script, not the case's fault; running driver_runs_a_case_again_where_wine_powershell_ran_no_script again, attempt 2 of 4
+        [  PASSED  ] 1 test.
+        <end of output>
+        """, plant="powershell-runs-no-script-the-first-time", cwd="source", clipboard=True,
+         env={"QUILLORY_README_ROW": None}),
     Case("driver_runs_a_case_again_where_wine_itself_crashed", WINE,
          ("out_of_memory_probe", "length"), """
         drive.py: Wine itself ended on signal 11, not the case's fault; running driver_runs_a_case_again_where_wine_itself_crashed again, attempt 2 of 4

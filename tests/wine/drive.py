@@ -51,16 +51,29 @@ TIMEOUT_MARGIN = 15
 # it prints, and a wine process ended by a signal (wine_fault); the case is then run again, a few
 # times, saying so. Nothing else is ever run again.
 RETRIES = 4
-WINE_FAULTS = {
+# What the driver says of each line of tests/windows/wine_faults.txt, by its name there.
+WINE_FAULT_SAID = {
     # Wine 8 now and then refuses a start with ERROR_INTERNAL_ERROR: NtCreateUserProcess gives
     # it when the new process ended before it had started (run_in_console.cpp).
-    "run_in_console: Wine refused to start it (error 1359":
-        "Wine refused to start a program (error 1359)",
+    "kWineRefusedAStart": "Wine refused to start a program (error 1359)",
     # Wine's PowerShell now and then ends at once, with status 0, before running its script
     # (quoting_table_test.cpp).
-    "Wine's PowerShell ended without running the cell's script":
-        "Wine's PowerShell ended without running a script",
+    "kPowerShellRanNoScript": "Wine's PowerShell ended without running a script",
 }
+
+
+def wine_faults():
+    """The lines that say Wine failed a case, as the programs print them, each with what the
+    driver says of it: tests/windows/wine_faults.txt, read as it is."""
+    faults = {}
+    for line in (SOURCE / "tests" / "windows" / "wine_faults.txt").read_text().splitlines():
+        if line and not line.startswith("#"):
+            name, text = line.split(" ", 1)
+            if name not in WINE_FAULT_SAID:
+                sys.exit(f"drive.py: tests/windows/wine_faults.txt names {name}, of which "
+                         "WINE_FAULT_SAID says nothing")
+            faults[text] = WINE_FAULT_SAID[name]
+    return faults
 # The one line Wine prints at every start of a program in a 64-bit prefix: it cannot read the
 # volume label of Z:, the root.
 WINE_VOLUME_NOTE = (r'wine: Read access denied for device L"\\??\\Z:\\", '
@@ -417,7 +430,7 @@ def wine_fault(status, output):
     """What went wrong that was Wine's own doing, if anything: a line that says so, or the
     wine process itself ended by a signal (a Windows program that crashes ends with an
     exception code instead), seen after a whole run's output."""
-    said = next((said for marker, said in WINE_FAULTS.items()
+    said = next((said for marker, said in wine_faults().items()
                  if any(marker in line for line in output)), None)
     if said is None and status is not None and status < 0:
         said = f"Wine itself ended on signal {-status}"
@@ -442,9 +455,12 @@ def run_once(case, config, work, attempt):
         action = ACTIONS.get(case.command[0])
         cwd = config["source"] if case.cwd == "source" else config["build"]
         if case.plant == "wine-refuses-the-first-start" and attempt == 1:
-            # What run_in_console says of Wine's refusal, for the case that shows the retry.
-            run.note(next(iter(WINE_FAULTS)) + ": its new process ended while starting)")
-            status = 125
+            # run_in_console's own words for Wine's refusal, for the case that shows the retry.
+            status = run.wine(["run_in_console", "--as-if-wine-refused-the-start",
+                               run.program(case.command[0]), *case.command[1:]], cwd)
+        elif case.plant == "powershell-runs-no-script-the-first-time" and attempt == 1:
+            # quoting_table_tests' own words for a script that Wine's PowerShell did not run.
+            status = run.wine([*case.command, "--as-if-powershell-ran-no-script"], cwd)
         elif case.plant == "wine-crashes-the-first-run" and attempt == 1:
             # As Wine 8 now and then ends, after the program's whole output (seen with the
             # end-to-end suite), for the case that shows the retry.
