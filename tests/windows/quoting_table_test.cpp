@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "windows/wine_faults.h"
 #include "windows/windows_test_support.h"
+#include "windows/wine_faults.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <string>
 
-#include "windows/wine_faults.h"
 #include "windows/windows_test_support.h"
+#include "windows/wine_faults.h"
 
 namespace {
 
