@@ -87,6 +87,20 @@ add_test(NAME signed_archive_unpack
                  ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${signed} $<TARGET_FILE:quillory>
                  ${release_archive_name}.zip ${PROJECT_SOURCE_DIR}/build)
 set_tests_properties(signed_archive_unpack PROPERTIES FIXTURES_SETUP signed_archive)
+# The releases the Windows cases run on, each case on a copy of one: gathered as tools/pack_release
+# gathers the one it publishes (cmake/gather_release.cmake), the unsigned one with its manifests.
+add_test(NAME release_gathered
+         COMMAND ${CMAKE_COMMAND} -DPACKED=${PROJECT_BINARY_DIR}/archive-check/release
+                 -DMANIFESTS=${PROJECT_BINARY_DIR}/archive-check/manifests
+                 -DBUILD=${PROJECT_BINARY_DIR} -DOUT=${PROJECT_BINARY_DIR}/archive-check/gathered
+                 -P ${PROJECT_SOURCE_DIR}/cmake/gather_release.cmake)
+set_tests_properties(release_gathered PROPERTIES FIXTURES_SETUP release
+                     FIXTURES_REQUIRED "archive;manifests")
+add_test(NAME signed_release_gathered
+         COMMAND ${CMAKE_COMMAND} -DPACKED=${signed}/release -DBUILD=${PROJECT_BINARY_DIR}
+                 -DOUT=${signed}/gathered -P ${PROJECT_SOURCE_DIR}/cmake/gather_release.cmake)
+set_tests_properties(signed_release_gathered PROPERTIES FIXTURES_SETUP signed_release
+                     FIXTURES_REQUIRED signed_archive)
 add_test(NAME signed_exe_passes_the_exe_check
          COMMAND ${check_exe} -DEXE=${signed}/unpacked/quillory.exe
                  -DAS_BUILT=$<TARGET_FILE:quillory> -P ${PROJECT_SOURCE_DIR}/tests/release/check_exe.cmake)

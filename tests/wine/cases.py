@@ -3,8 +3,12 @@ command, the change it plants, and the status and lines it must end with. tests/
 runs them; docs/developer-guide.md says how to run one and how to add one.
 
 A command is a program of tests/windows/runner_programs.txt and its arguments, run by Wine, or
-one of the driver's actions ("release-script", "scoop-trial", "prepare-install", "winget-step",
-"powershell"), each said where drive.py defines it.
+("powershell", <one of the tests' own PowerShell scripts>, <its arguments>...), run by Windows'
+PowerShell 7, where {release}, {work} and {scoop} stand for the case's own folders. What a case
+needs besides is said by its fields (Row, below): the release it runs on, what stands in for
+Windows PowerShell 5.1, the real Scoop, the change it plants (drive.py's table of plants says
+what each changes); `drive.py list` refuses a row whose fields, arguments or plant it does not
+know, naming the row.
 
 The expected lines must appear in the case's output in this order, each whole; other lines may
 come between them. A line "<end of output>" says the output ends there. Only what truly varies
@@ -30,23 +34,47 @@ POWERSHELL = "wine64"
 
 
 @dataclass(frozen=True)
-class Case:
+class Row:
     name: str
     tier: str
     command: tuple
     expect: str
     status: int = 0
+    # The change it plants: a name of the driver's table of plants (drive.py's PLANTS).
     plant: str = ""
+    # The release it runs on, a copy of the build's own for it to plant in: "unsigned" or
+    # "signed"; its folder is {release} in the command.
+    release: str = ""
+    # What stands in for Windows PowerShell 5.1, which Wine lacks, in run_release_script.ps1:
+    # "stand-in" (release_stand_ins.ps1) or "wine" (Wine's own stub).
+    windows_powershell: str = ""
+    # A copy of the real Scoop (QUILLORY_SCOOP), {scoop} in the command.
+    scoop: bool = False
+    # A job summary of its own, printed after its script's status.
+    summary: bool = False
     # Environment changes: a value, or None to unset it.
     env: dict = field(default_factory=dict)
-    # ctest fixtures it needs, made by the CMake tests that make the releases.
+    # ctest fixtures it needs beyond its release's, made by the CMake tests.
     fixtures: tuple = ()
     # Where its programs start: the build tree, or the source tree (for README.md).
     cwd: str = "build"
-    # Seconds, where its tier's (90, or 180 for Windows' PowerShell) is not enough.
+    # Seconds for every attempt and step of it, where its tier's (90, or 180 for Windows'
+    # PowerShell) is not enough.
     timeout: int = 0
     # A Windows' PowerShell case that uses its prefix's clipboard (labelled clipboard).
     clipboard: bool = False
+    # Fields the row gives that a row does not have, which the driver refuses, naming the row.
+    unknown: tuple = ()
+
+
+FIELDS = {name for name in Row.__dataclass_fields__ if name != "unknown"}
+
+
+def Case(name, tier, command, expect, **fields):
+    """A row; a field no row has is kept aside for the driver to refuse, naming the row."""
+    unknown = tuple(sorted(set(fields) - FIELDS))
+    return Row(name, tier, command, expect,
+               **{key: value for key, value in fields.items() if key in FIELDS}, unknown=unknown)
 
 
 def locales(ctype=None, messages=None):
@@ -131,6 +159,20 @@ POWERSHELL_7_CELLS = "--gtest_filter=Readme/QuotingTable.CellCopiesItsText/Power
 # The PowerShell 7 column in parts side by side (GoogleTest's shards, a cell to a part while the
 # column has no more rows than parts; the first part holds a cell whenever it has one).
 POWERSHELL_7_PARTS = 7
+# The scenarios' scripts, each running the release folder's own Windows scripts as they are.
+RELEASE_SCRIPT = ("powershell", "tests/wine/run_release_script.ps1", "-Release", "{release}",
+                  "-Work", "{work}")
+SCOOP_TRIAL = ("powershell", "tests/wine/run_scoop_trial.ps1", "-Release", "{release}",
+               "-Work", "{work}\\trial", "-ScoopFrom", "{scoop}")
+PREPARE_INSTALLS = ("powershell", "tests/wine/prepare_installs.ps1", "-Release", "{release}",
+                    "-Work", "{work}")
+
+
+def winget_step(version):
+    return ("powershell", "tests/wine/run_winget_step.ps1", "-Release", "{release}",
+            "-Work", "{work}", "-Winget", version)
+
+
 NOT_VALIDATED = (" The manifests are not validated by winget here; the release's own check held "
                  "them to winget's schemas.")
 WINGET_TOO_OLD = "winget 1.6.10121 cannot read the manifests' ManifestVersion 1.10.0, and"
@@ -202,6 +244,7 @@ CASES = [
     # case's: the case runs again, saying so.
     Case("driver_runs_a_case_again_where_wine_refused_a_start", WINE,
          ("out_of_memory_probe", "length"), """
+        drive.py planted: the first attempt run by run_in_console as after Wine refused its start
         drive.py: Wine refused to start a program (error 1359), not the case's fault; running driver_runs_a_case_again_where_wine_refused_a_start again, attempt 2 of 4
         <end of output>
         """, plant="wine-refuses-the-first-start"),
@@ -209,6 +252,7 @@ CASES = [
          ("quoting_table_tests", GTEST, README,
           f"--gtest_filter=Readme/QuotingTable.CellCopiesItsText/PowerShell73AndLater_{README_ROWS[0].name}"),
          """
+        drive.py planted: the first attempt's PowerShell cells taken as not run
         drive.py: Wine's PowerShell ended without running a script, not the case's fault; running driver_runs_a_case_again_where_wine_powershell_ran_no_script again, attempt 2 of 4
         [  PASSED  ] 1 test.
         <end of output>
@@ -216,6 +260,7 @@ CASES = [
          env={"QUILLORY_README_ROW": None}),
     Case("driver_runs_a_case_again_where_wine_itself_crashed", WINE,
          ("out_of_memory_probe", "length"), """
+        drive.py planted: the first attempt's wine process ended on signal 11
         drive.py: Wine itself ended on signal 11, not the case's fault; running driver_runs_a_case_again_where_wine_itself_crashed again, attempt 2 of 4
         <end of output>
         """, plant="wine-crashes-the-first-run"),
@@ -277,40 +322,43 @@ CASES = [
     # what the script says of the signature and the keyboard, and run only the end-to-end suite,
     # whose keyboard run those are.
     Case("release_script_passes_the_unsigned_release", POWERSHELL,
-         ("release-script", "unsigned", "stand-in"), """
-        Running only: end_to_end_tests
+         RELEASE_SCRIPT, """
+        drive.py planted: runner-programs.txt holds only end_to_end_tests
         ::warning title=Labelling not tested::Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {message}
-        test_release.ps1 ended with status 0
+        run_release_script.ps1 ended with status 0
         Job summary:
         Not signed: quillory.exe, as BUILD-INFO.txt says.
 
         Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {message}
         <end of output>
-        """, plant="only end_to_end_tests", fixtures=("archive",), clipboard=True),
+        """, plant="only-the-end-to-end-suite", clipboard=True,
+         release="unsigned", windows_powershell="stand-in", summary=True),
     # The signed release's run is the one that runs every program, the README's quoting table in
     # one row, each of whose cells has quotes to keep: the quoting-table cases run every cell
     # against the exe as built, which the archive's exe is but for its signature, and the
     # archive's README is the project's (archive_unpack). Wine gives programs a Russian
     # keyboard: the summary says the keyboard run ran.
     Case("release_script_passes_the_signed_release", POWERSHELL,
-         ("release-script", "signed", "stand-in"), """
+         RELEASE_SCRIPT, """
         Signed: quillory.exe by CN=Quillory throwaway test signing, valid (under Wine, which checks the signature and its hash, not trust).
         Only the row SayQuoteHiQuote (QUILLORY_README_ROW)
         [  PASSED  ] 3 tests.
-        test_release.ps1 ended with status 0
+        run_release_script.ps1 ended with status 0
         Job summary:
         Signed: quillory.exe by CN=Quillory throwaway test signing, valid (under Wine, which checks the signature and its hash, not trust).
 
         Passed: the end-to-end suite with a Russian keyboard (0419).
         <end of output>
-        """, fixtures=("signed_archive",), clipboard=True,
-         env={**locales(messages="ru_RU.UTF-8"), "QUILLORY_README_ROW": "SayQuoteHiQuote"}),
+        """, clipboard=True,
+         env={**locales(messages="ru_RU.UTF-8"), "QUILLORY_README_ROW": "SayQuoteHiQuote"},
+         release="signed", windows_powershell="stand-in", summary=True),
     # Wine's own Windows PowerShell cannot set a keyboard: said as such, apart from a runner
     # that does not give it.
     Case("release_script_reports_a_keyboard_it_could_not_set", POWERSHELL,
-         ("release-script", "unsigned", "wine"), """
+         RELEASE_SCRIPT, """
+        drive.py planted: runner-programs.txt holds only end_to_end_tests
         ::warning title=Keyboard not set::Could not set the keyboard: {message}
-        test_release.ps1 ended with status 0
+        run_release_script.ps1 ended with status 0
         Job summary:
         Not signed: quillory.exe, as BUILD-INFO.txt says.
 
@@ -318,89 +366,101 @@ CASES = [
 
         Not run: the end-to-end suite with a Russian keyboard (0419), as the keyboard could not be set. {message}
         <end of output>
-        """, plant="only end_to_end_tests", fixtures=("archive",), clipboard=True),
+        """, plant="only-the-end-to-end-suite", clipboard=True,
+         release="unsigned", windows_powershell="wine", summary=True),
     # A fault planted in a copy of the release, each refused with its own message.
     Case("release_script_refuses_a_changed_byte_in_the_zip", POWERSHELL,
-         ("release-script", "unsigned", "stand-in"), """
+         RELEASE_SCRIPT, """
         test_release.ps1 failed: {path}\\Quillory-{version}-win32.zip has SHA-256 {hash}, not {hash} as {path}\\Quillory-{version}-win32.zip.sha256 says
-        test_release.ps1 ended with status 1
+        run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-byte", fixtures=("archive",), clipboard=True),
+        """, status=1, plant="zip-byte", clipboard=True,
+         release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_an_exe_checksum_that_is_not_the_exes", POWERSHELL,
-         ("release-script", "unsigned", "stand-in"), f"""
+         RELEASE_SCRIPT, f"""
         test_release.ps1 failed: {{path}}\\quillory.exe has SHA-256 {{hash}}, not {"0" * 64} as {{path}}\\quillory.exe.sha256 says
-        test_release.ps1 ended with status 1
+        run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="exe-checksum", fixtures=("archive",), clipboard=True),
+        """, status=1, plant="exe-checksum", clipboard=True,
+         release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_zip_checksum_that_names_another_zip", POWERSHELL,
-         ("release-script", "unsigned", "stand-in"), """
+         RELEASE_SCRIPT, """
         test_release.ps1 failed: {path}\\Quillory-{version}-win32.zip.sha256 holds "{hash}  Quillory-0.9.0-win32.zip\\n", not one line "<SHA-256 in lowercase>  Quillory-{version}-win32.zip" and a line feed, as sha256sum -c reads it
-        test_release.ps1 ended with status 1
+        run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-checksum-names-another-zip", fixtures=("archive",), clipboard=True),
+        """, status=1, plant="zip-checksum-names-another-zip", clipboard=True,
+         release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_an_exe_that_is_not_the_build_infos", POWERSHELL,
-         ("release-script", "unsigned", "stand-in"), """
+         RELEASE_SCRIPT, """
         test_release.ps1 failed: {path}\\quillory.exe has SHA-256 {hash}, not {hash} as BUILD-INFO.txt says
-        test_release.ps1 ended with status 1
+        run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="exe-not-the-build-infos", fixtures=("archive",), clipboard=True),
+        """, status=1, plant="exe-not-the-build-infos", clipboard=True,
+         release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_naming_another_certificate", POWERSHELL,
-         ("release-script", "signed", "stand-in"), f"""
+         RELEASE_SCRIPT, f"""
         test_release.ps1 failed: quillory.exe is signed by certificate {{hash}}, not {"f" * 64} as BUILD-INFO.txt says
-        test_release.ps1 ended with status 1
+        run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="build-info-certificate", fixtures=("signed_archive",), clipboard=True),
+        """, status=1, plant="build-info-certificate", clipboard=True,
+         release="signed", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_signed_exe_changed_after_signing", POWERSHELL,
-         ("release-script", "signed", "stand-in"), """
+         RELEASE_SCRIPT, """
         test_release.ps1 failed: quillory.exe's signature is HashMismatch: {message}
-        test_release.ps1 ended with status 1
+        run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="changed-after-signing", fixtures=("signed_archive",), clipboard=True),
+        """, status=1, plant="changed-after-signing", clipboard=True,
+         release="signed", windows_powershell="stand-in", summary=True),
 
     # --- The install trials' script, test_package_install.ps1 ---------------------------------
     # What it can run here without a package manager: the release served on loopback, and each
     # manifest's copy whose one change is its URL.
     Case("package_install_script_serves_the_release_and_copies_the_manifests", POWERSHELL,
-         ("prepare-install",), """
+         PREPARE_INSTALLS, """
         Prepared: the Scoop manifest's copy for http://127.0.0.1:{port}/Quillory-{version}-win32.zip, its one change the URL, and quillory.json downloaded while a client that sent nothing was connected.
         Scoop: test_package_install.ps1 -PrepareOnly ended with status 0
         Prepared: the Winget manifest's copy for http://127.0.0.1:{port}/Quillory-{version}-win32.zip, its one change the URL, and Quillory-{version}-win32.zip downloaded while a client that sent nothing was connected.
         Winget: test_package_install.ps1 -PrepareOnly ended with status 0
+        prepare_installs.ps1 ended with status 0
         <end of output>
-        """, fixtures=("manifests",)),
+        """, release="unsigned"),
     # The Scoop trial with the real Scoop (QUILLORY_SCOOP): install from the served release, run
     # by name through the shim, the clipboard read back, uninstall. Each fault a user could meet
     # fails it, with a summary line that says why.
-    Case("scoop_trial_installs_runs_by_name_and_uninstalls", POWERSHELL, ("scoop-trial",), """
-        test_package_install.ps1 ended with status 0
+    Case("scoop_trial_installs_runs_by_name_and_uninstalls", POWERSHELL, SCOOP_TRIAL, """
+        run_scoop_trial.ps1 ended with status 0
         Job summary:
         Passed: installed with Scoop from the release's manifest, ran by its name, uninstalled.
         <end of output>
-        """, fixtures=("manifests",)),
-    Case("scoop_trial_fails_on_a_zip_changed_after_its_manifest", POWERSHELL, ("scoop-trial",), """
-        test_package_install.ps1 ended with status 1
+        """,
+         release="unsigned", scoop=True, summary=True),
+    Case("scoop_trial_fails_on_a_zip_changed_after_its_manifest", POWERSHELL, SCOOP_TRIAL, """
+        run_scoop_trial.ps1 ended with status 1
         Job summary:
         Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: Hash check failed!
         <end of output>
-        """, status=1, plant="zip-changed", fixtures=("manifests",)),
-    Case("scoop_trial_fails_on_a_bin_the_zip_lacks", POWERSHELL, ("scoop-trial",), """
-        test_package_install.ps1 ended with status 1
+        """, status=1, plant="zip-changed",
+         release="unsigned", scoop=True, summary=True),
+    Case("scoop_trial_fails_on_a_bin_the_zip_lacks", POWERSHELL, SCOOP_TRIAL, """
+        run_scoop_trial.ps1 ended with status 1
         Job summary:
         Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: Creating shim for 'missing'. Can't shim 'missing.exe': File doesn't exist.
         <end of output>
-        """, status=1, plant="bin-missing", fixtures=("manifests",)),
-    Case("scoop_trial_fails_where_the_server_lacks_the_zip", POWERSHELL, ("scoop-trial",), """
-        test_package_install.ps1 ended with status 1
+        """, status=1, plant="bin-missing",
+         release="unsigned", scoop=True, summary=True),
+    Case("scoop_trial_fails_where_the_server_lacks_the_zip", POWERSHELL, SCOOP_TRIAL, """
+        run_scoop_trial.ps1 ended with status 1
         Job summary:
         Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: The remote server returned an error: (404) Not Found. {message}
         <end of output>
-        """, status=1, plant="zip-not-served", fixtures=("manifests",)),
+        """, status=1, plant="zip-not-served",
+         release="unsigned", scoop=True, summary=True),
     # The trials' parts under a pwsh step's 'Stop' preference: Scoop, run as a user's shell runs
     # it, goes on after an error of its own; Scoop's installer is taken only when it cloned
     # Scoop, and its zip fallback is named as such; the release server serves a download after
@@ -418,7 +478,7 @@ CASES = [
         The release server stopped
         package_install_support_probe.ps1 ended with status 0
         <end of output>
-        """, fixtures=("archive",)),
+        """, release="unsigned"),
 
     # --- The release's winget step, validate_winget_manifests.ps1 ----------------------------
     # Against stand-in wingets: one older than the manifests' ManifestVersion, which an update
@@ -427,47 +487,53 @@ CASES = [
     # update that never returns is stopped at the bound, and a winget that cannot start is
     # named, each with a warning and a pass.
     Case("winget_step_passes_with_a_warning_where_winget_is_too_old", POWERSHELL,
-         ("winget-step", "1.6.10121"), f"""
+         winget_step("1.6.10121"), f"""
         Stand-in Repair-WinGetPackageManager: -AllUsers -Latest -Force (GH_TOKEN given, 14 characters)
         ::warning title=winget too old for the manifests::{WINGET_TOO_OLD} after an update it is winget 1.6.10121.{NOT_VALIDATED}
-        validate_winget_manifests.ps1 ended with status 0
+        run_winget_step.ps1 ended with status 0
         Job summary:
         Not validated by winget: {WINGET_TOO_OLD} after an update it is winget 1.6.10121.{NOT_VALIDATED}
         <end of output>
-        """, fixtures=("manifests",)),
+        """,
+         release="unsigned", summary=True),
     Case("winget_step_passes_where_a_current_winget_validates", POWERSHELL,
-         ("winget-step", "1.12.460"), """
+         winget_step("1.12.460"), """
         Manifest validation succeeded.
-        validate_winget_manifests.ps1 ended with status 0
+        run_winget_step.ps1 ended with status 0
         Job summary:
         Passed: winget 1.12.460 validates the winget manifests.
         <end of output>
-        """, fixtures=("manifests",)),
+        """,
+         release="unsigned", summary=True),
     Case("winget_step_fails_where_a_current_winget_refuses", POWERSHELL,
-         ("winget-step", "1.12.460"), """
+         winget_step("1.12.460"), """
         Manifest Error: Field: PackageVersion Value: '0.0.1', '{version}' Inconsistent value in the manifest.
-        validate_winget_manifests.ps1 ended with status 1
+        run_winget_step.ps1 ended with status 1
         Job summary:
         Failed: winget 1.12.460 refuses the winget manifests (status {number}; its findings are in the log).
         <end of output>
-        """, status=1, plant="inconsistent", fixtures=("manifests",)),
+        """, status=1, plant="inconsistent",
+         release="unsigned", summary=True),
     Case("winget_step_passes_with_a_warning_where_the_update_never_returns", POWERSHELL,
-         ("winget-step", "1.6.10121"), f"""
+         winget_step("1.6.10121"), f"""
+        drive.py planted: winget's update never returns, and the step's bound is 5 s
         Stand-in Repair-WinGetPackageManager: waiting for ever
         ::warning title=winget too old for the manifests::{WINGET_TOO_OLD} it could not be brought up to date: the update did not end within 5 s, and was stopped.{NOT_VALIDATED}
-        validate_winget_manifests.ps1 ended with status 0
+        run_winget_step.ps1 ended with status 0
         Job summary:
         Not validated by winget: {WINGET_TOO_OLD} it could not be brought up to date: the update did not end within 5 s, and was stopped.{NOT_VALIDATED}
         <end of output>
-        """, plant="update-never-returns", fixtures=("manifests",)),
+        """, plant="update-never-returns",
+         release="unsigned", summary=True),
     Case("winget_step_passes_with_a_warning_where_winget_cannot_start", POWERSHELL,
-         ("winget-step", "FailsToStart"), f"""
+         winget_step("FailsToStart"), f"""
         ::warning title=winget could not be run::winget could not be run or read: Program 'winget.exe' failed to run: The file cannot be accessed by the system; the manifests' ManifestVersion is 1.10.0.{NOT_VALIDATED}
-        validate_winget_manifests.ps1 ended with status 0
+        run_winget_step.ps1 ended with status 0
         Job summary:
         Not validated by winget: winget could not be run or read: Program 'winget.exe' failed to run: The file cannot be accessed by the system; the manifests' ManifestVersion is 1.10.0.{NOT_VALIDATED}
         <end of output>
-        """, fixtures=("manifests",)),
+        """,
+         release="unsigned", summary=True),
 
     # --- The Windows scripts' own parts, and Wine under them ----------------------------------
     # An annotation keeps its whole text: a message of two lines with a % in it, and a title
@@ -482,6 +548,7 @@ CASES = [
     # Windows' PowerShell, and so inherit its output, which must still end when it does.
     Case("wine_services_started_late_hold_no_test_output", POWERSHELL,
          ("powershell", "tests/wine/annotation_probe.ps1"), """
+        drive.py planted: Wine's services started late, with Windows' PowerShell, inheriting its output
         ::warning title=Planted%3A a%2C b::100%25 of the first line%0D%0Aand the second
         annotation_probe.ps1 ended with status 0
         <end of output>

@@ -9,7 +9,8 @@ plants in one, and every retry of a start that Wine refused. The cases are rows 
 tests/wine/cases.py: each a name, a tier, a command, a planted change, the status and the lines
 it must end with. CMake registers one ctest test for each row of `list`.
 
-  drive.py list                          the cases, as JSON, for CMake
+  drive.py list [--cases <table.py>]     the cases, as JSON, for CMake; refuses a row it does
+                                         not know, naming it
   drive.py run <case>                    runs a case and holds it to its row (status 77: skipped)
   drive.py servers start|stop            the 32-bit clipboards' servers, for a whole ctest run
   drive.py prefix <folder>               makes a 32-bit prefix (the build does, beside compiling)
@@ -21,6 +22,8 @@ are in <build tree>/windows-cases.json, which CMake writes; the build tree is th
 folder, or QUILLORY_WINDOWS_BUILD.
 """
 import difflib
+import functools
+import importlib.util
 import fcntl
 import json
 import os
@@ -124,10 +127,10 @@ def windows_path(path):
 # ---------------------------------------------------------------------------------------------
 # The cases as CMake registers them
 
-def clipboard_of(case_name):
+def clipboard_of(case_name, rows=None):
     """The clipboard a clipboard case takes its turn on, 0 to CLIPBOARDS - 1: dealt in turn, in
     the table's order."""
-    clipboard_cases = [case.name for case in table.CASES if case.tier == table.CLIPBOARD]
+    clipboard_cases = [case.name for case in rows or table.CASES if case.tier == table.CLIPBOARD]
     return clipboard_cases.index(case_name) % CLIPBOARDS
 
 
@@ -135,41 +138,100 @@ def clipboard_lock(number):
     return "clipboard" if number == 0 else f"clipboard-{number + 1}"
 
 
-def listing():
-    names = [case.name for case in table.CASES]
-    doubled = sorted({name for name in names if names.count(name) > 1})
-    if doubled:
-        sys.exit(f"drive.py: tests/wine/cases.py names these cases twice: {', '.join(doubled)}")
+# A row's release field, and the ctest fixture that gathers that release.
+RELEASES = {"unsigned": "release", "signed": "signed_release"}
+FOLDERS = ("{release}", "{work}", "{scoop}")
+
+
+def problems_of(case, programs):
+    """What in a row the driver does not know, or what its fields and command disagree on."""
+    problems = []
+    if case.unknown:
+        problems.append(f"it gives fields no row has: {', '.join(case.unknown)} (a row has "
+                        f"{', '.join(sorted(table.FIELDS))})")
+    if case.tier not in DEFAULT_TIMEOUT:
+        problems.append(f"it has no tier {case.tier!r}")
+    program, arguments = case.command[0], case.command[1:]
+    if program not in programs and program not in ACTIONS:
+        problems.append(f"it runs {program}, which is neither a program of "
+                        "tests/windows/runner_programs.txt, which the runners run too, nor an "
+                        f"action of the driver ({', '.join(sorted(ACTIONS))})")
+    placeholders = set(re.findall(r"\{\w+\}", " ".join(arguments)))
+    if program in ACTIONS:
+        if not arguments or not (SOURCE / arguments[0]).is_file():
+            problems.append(f"its script {arguments[0] if arguments else '(none)'} is no file of "
+                            "the source tree")
+        if placeholders - set(FOLDERS):
+            problems.append(f"its arguments hold {', '.join(sorted(placeholders - set(FOLDERS)))}, "
+                            f"which the driver does not fill ({', '.join(FOLDERS)})")
+    elif placeholders:
+        problems.append("its program's arguments hold placeholders, which the driver fills only "
+                        "for a PowerShell script")
+    if case.release and case.release not in RELEASES:
+        problems.append(f"it runs on the release {case.release!r}, not one of "
+                        f"{', '.join(RELEASES)}")
+    if bool(case.release) != ("{release}" in placeholders):
+        problems.append("its release field and its command's {release} disagree")
+    if case.scoop != ("{scoop}" in placeholders):
+        problems.append("its scoop field and its command's {scoop} disagree")
+    if case.windows_powershell and case.windows_powershell not in WINDOWS_POWERSHELL:
+        problems.append(f"its windows_powershell is {case.windows_powershell!r}, not one of "
+                        f"{', '.join(WINDOWS_POWERSHELL)}")
+    if (case.windows_powershell or case.summary) and program not in ACTIONS:
+        problems.append("its windows_powershell or summary field is for a PowerShell script")
+    plant = PLANTS.get(case.plant)
+    if case.plant and plant is None:
+        problems.append(f"it plants {case.plant!r}, which is no plant of the driver's "
+                        f"({', '.join(sorted(PLANTS))})")
+    elif plant and plant.files and not case.release:
+        problems.append(f"its plant {case.plant} changes a release, but it runs on none")
+    elif plant and not plant.files and f"drive.py planted: {plant.said}" not in expected_lines(case):
+        problems.append(f"it expects no line \"drive.py planted: {plant.said}\", which the "
+                        "driver notes as its plant acts")
+    if case.cwd not in ("build", "source"):
+        problems.append(f"its cwd is {case.cwd!r}, not build or source")
+    return problems
+
+
+def listing(rows):
+    """The rows as CMake registers them, or each problem of each row, naming it."""
+    names = [case.name for case in rows]
+    problems = [f"{name}: it is named twice" for name in sorted(set(names)) if names.count(name) > 1]
     programs = runner_programs()
-    rows = []
-    for case in table.CASES:
-        if case.tier not in DEFAULT_TIMEOUT:
-            sys.exit(f"drive.py: case {case.name} has no tier {case.tier!r}")
-        if case.command[0] not in programs and case.command[0] not in ACTIONS:
-            sys.exit(f"drive.py: case {case.name} runs {case.command[0]}, which is neither a "
-                     "program of tests/windows/runner_programs.txt, which the runners run too, "
-                     f"nor an action of the driver ({', '.join(sorted(ACTIONS))})")
+    for case in rows:
+        problems.extend(f"{case.name}: {problem}" for problem in problems_of(case, programs))
+    if problems:
+        sys.exit("\n".join(f"drive.py: case {problem}" for problem in problems))
+    listed = []
+    for case in rows:
         labels = ["windows_program"]
         lock = ""
         fixtures = ["wine_server", *case.fixtures]
+        if case.release:
+            fixtures.append(RELEASES[case.release])
         if case.tier == table.CLIPBOARD:
             labels.append("clipboard")
-            lock = clipboard_lock(clipboard_of(case.name))
+            lock = clipboard_lock(clipboard_of(case.name, rows))
         if case.tier == table.POWERSHELL:
             labels.append("wine64")
             fixtures.append("wine64_prefix")
             if case.clipboard:
                 labels.append("clipboard")
-        timeout = case.timeout or DEFAULT_TIMEOUT[case.tier]
-        rows.append({"name": case.name, "labels": labels, "lock": lock, "fixtures": fixtures,
-                     "timeout": timeout + TIMEOUT_MARGIN})
-    return rows
+        # ctest's bound is a little past the case's own, which covers every attempt and step.
+        listed.append({"name": case.name, "labels": labels, "lock": lock, "fixtures": fixtures,
+                       "timeout": case_timeout(case) + TIMEOUT_MARGIN})
+    return listed
+
+
+def runner_programs_lines(path=SOURCE / "tests" / "windows" / "runner_programs.txt"):
+    """The lines of runner_programs.txt (or of a release's runner-programs.txt), each a program
+    of ours that the runners run against the exe, its first word the program's name."""
+    return [line for line in path.read_text().splitlines()
+            if line.strip() and not line.startswith("#")]
 
 
 def runner_programs():
-    """The programs of ours that the runners run against the exe: the first word of each line."""
-    lines = (SOURCE / "tests" / "windows" / "runner_programs.txt").read_text().splitlines()
-    return [line.split()[0] for line in lines if line.strip() and not line.startswith("#")]
+    return [line.split()[0] for line in runner_programs_lines()]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -185,10 +247,11 @@ def make_prefix(prefix, settings_line="wine_settings"):
                    env=prefix_environment(prefix, settings_line), stdin=subprocess.DEVNULL)
 
 
-def quietly(command, environment):
-    """A Wine server or service: off every output, which it would otherwise hold open for good."""
+def quietly(command, environment, timeout=None):
+    """A Wine server or service: off every output, which it would otherwise hold open for good;
+    within timeout seconds, where one is given."""
     subprocess.run(command, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, check=False)
+                   stderr=subprocess.DEVNULL, check=False, timeout=timeout)
 
 
 def clipboard_prefixes(config):
@@ -276,13 +339,13 @@ def powershell_environment(config, prefix):
             "WINEPATH": windows_path(Path(powershell["pwsh"]).parent)}
 
 
-def copy_template(template, prefix):
+def copy_template(template, prefix, run):
     """A case's own 64-bit prefix, made from the template in a moment: Wine's own binaries, the
     bulk of a prefix, hard links to the template's, every other file copied, as a program may
     write into a file it opens (win.ini), which a link would share."""
     shutil.rmtree(prefix, ignore_errors=True)
     prefix.parent.mkdir(parents=True, exist_ok=True)
-    subprocess.run(["cp", "-al", str(template), str(prefix)], check=True)
+    run.step(["cp", "-al", str(template), str(prefix)])
     binaries = re.compile(r".*\.(dll|exe|nls|drv|sys|vxd|ocx|cpl|acm|tlb)$", re.IGNORECASE)
     for folder, _, files in os.walk(template):
         for name in files:
@@ -297,22 +360,32 @@ def copy_template(template, prefix):
 # Running a case
 
 class Run:
-    """A case's run: its folder, its environment, and its commands' output, kept for the
-    verdict, which prints it after what differs."""
+    """A case's run: its folder, its environment, its release, and its commands' output, kept
+    for the verdict, which prints it after what differs. Every command of every attempt ends by
+    the case's one deadline."""
 
-    def __init__(self, case, config, environment, work):
+    def __init__(self, case, config, environment, work, deadline):
         self.case = case
         self.config = config
         self.environment = environment
         self.work = work
+        self.deadline = deadline
+        self.release = None
         self.output = []
-        self.deadline = time.monotonic() + (case.timeout or DEFAULT_TIMEOUT[case.tier])
 
     def note(self, line):
         self.output.append(line)
 
     def program(self, name):
         return self.config["programs"][name]
+
+    def left(self):
+        return max(self.deadline - time.monotonic(), 0)
+
+    def step(self, command, **options):
+        """A command of the driver's own (a copy, an install, Wine's start), within the deadline."""
+        subprocess.run(command, check=True, timeout=self.left(), stdin=subprocess.DEVNULL,
+                       **options)
 
     def run(self, command, cwd=None):
         """Runs a command with its output in a file, read as it grows: a Wine service that a
@@ -355,11 +428,11 @@ class Run:
             arguments = [self.program(program), *arguments[1:]]
         return self.run(["wine", *arguments], cwd)
 
-    def powershell(self, script, *arguments, summary=None, name=None):
+    def powershell(self, script, *arguments, summary=None):
         """A script under Windows' PowerShell, as a user's script runs, with a console of its
         own (run_in_console.exe), without which Windows' PowerShell started by Wine does
-        nothing. With summary, a job summary of its own, printed after the script's status,
-        which the rows read in that order."""
+        nothing; said with its status. With summary, a job summary of its own, printed after
+        the script's status, which the rows read in that order."""
         if summary is not None:
             summary.write_text("")
             self.environment["GITHUB_STEP_SUMMARY"] = windows_path(summary)
@@ -367,8 +440,8 @@ class Run:
                             windows_path(self.config["powershell"]["pwsh"]),
                             "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
                             "-File", windows_path(script), *arguments])
+        self.note(f"{Path(script).name} ended with status {status}")
         if summary is not None:
-            self.note(f"{name or Path(script).name} ended with status {status}")
             self.note("Job summary:")
             for line in summary.read_text(errors="replace").splitlines():
                 self.note(line.rstrip("\r"))
@@ -388,7 +461,13 @@ def case_environment(case, config, prefix):
     return environment
 
 
+def case_timeout(case):
+    return case.timeout or DEFAULT_TIMEOUT[case.tier]
+
+
 def run_case(name):
+    """Runs a case, again where Wine failed it, every attempt within the case's one deadline,
+    and holds the last attempt to its row."""
     case = next((case for case in table.CASES if case.name == name), None)
     if case is None:
         sys.exit(f"drive.py: no case {name} in tests/wine/cases.py")
@@ -397,22 +476,34 @@ def run_case(name):
     if case.tier == table.POWERSHELL and not config["powershell"]:
         return cannot_run(case, "Windows' PowerShell is needed (tools/setup installs it where the "
                           ".NET SDK is, unless QUILLORY_WINDOWS_POWERSHELL=no)")
-    retries = []
+    started = time.monotonic()
+    deadline = started + case_timeout(case)
+    # What the driver said as it went, ahead of the run that counts: each retry and why, and
+    # each plant that acted on an attempt before it.
+    said = []
+    longest = 0
     for attempt in range(1, RETRIES + 1):
+        attempt_started = time.monotonic()
+        if attempt > 1 and deadline - attempt_started < longest:
+            said.append(f"drive.py: no time for attempt {attempt} of {RETRIES}: the longest "
+                        f"attempt took {longest:.0f} s, and {deadline - attempt_started:.0f} s "
+                        f"are left of the case's {case_timeout(case)} s")
+            break
         work = build / "cases" / case.name
         shutil.rmtree(work, ignore_errors=True)
         work.mkdir(parents=True)
-        status, output = run_once(case, config, work, attempt)
+        status, output = run_once(case, config, work, attempt, deadline)
+        longest = max(longest, time.monotonic() - attempt_started)
         if status == 77:
             say(*output)
             return 77
         fault = wine_fault(status, output)
         if fault is None or attempt == RETRIES:
             break
-        # Said in the case's output, ahead of the run that counts.
-        retries.append(f"drive.py: {fault}, not the case's fault; running {case.name} again, "
-                       f"attempt {attempt + 1} of {RETRIES}")
-    return verdict(case, status, retries + output, {"version": config["version"]})
+        said.extend(line for line in output if line.startswith("drive.py planted: "))
+        said.append(f"drive.py: {fault}, not the case's fault; running {case.name} again, "
+                    f"attempt {attempt + 1} of {RETRIES}")
+    return verdict(case, status, said + output, {"version": config["version"]})
 
 
 def cannot_run(case, need):
@@ -437,38 +528,69 @@ def wine_fault(status, output):
     return said
 
 
-def run_once(case, config, work, attempt):
+def prepare(run, attempt):
+    """What the row's fields ask before its command: its release, planted; the real Scoop; a
+    run plant's change. Gives 77 where the real Scoop is not here."""
+    case = run.case
+    plant = PLANTS.get(case.plant)
+    if case.release:
+        run.release = lay_out_release(run, case.release)
+        if plant and plant.files:
+            plant_files(run, run.release)
+    if case.scoop:
+        scoop = os.environ.get("QUILLORY_SCOOP", "")
+        if not scoop or not (Path(scoop) / "bin" / "scoop.ps1").is_file():
+            run.note("Skipped: the real Scoop is needed. Set QUILLORY_SCOOP to a folder of "
+                     "Scoop's own code, as its release v0.5.3 has it (.ci/run gives "
+                     "../shared/scoop/v0.5.3 where it is there).")
+            return 77
+        # Writable, as the clone that Scoop's installer makes is: Scoop removes what it copied.
+        shutil.copytree(scoop, run.work / "scoop")
+        run.step(["chmod", "-R", "u+w", str(run.work / "scoop")])
+    if plant and not plant.files and (attempt == 1 or not plant.first_attempt_only):
+        if plant.run:
+            plant.run(run)
+        run.note(f"drive.py planted: {plant.said}")
+    return None
+
+
+def run_once(case, config, work, attempt, deadline):
     if case.tier == table.POWERSHELL:
         prefix = Path(config["wine64_prefixes"]) / case.name
-        copy_template(Path(config["wine64_template"]), prefix)
     elif case.tier == table.CLIPBOARD:
         prefix = clipboard_prefixes(config)[clipboard_of(case.name)]
     else:
         prefix = Path(config["build_prefix"])
-    run = Run(case, config, case_environment(case, config, prefix), work)
+    run = Run(case, config, case_environment(case, config, prefix), work, deadline)
+    plant = PLANTS.get(case.plant)
+    acts = plant is not None and (attempt == 1 or not plant.first_attempt_only)
     try:
         if case.tier == table.POWERSHELL:
+            copy_template(Path(config["wine64_template"]), prefix, run)
             # Kept from the first program to the last; Wine's services start here too, rather
             # than in the first program, which would leave them holding its output open.
-            quietly(["wineserver", "-p"], run.environment)
-            quietly(["wineboot"], run.environment)
+            quietly(["wineserver", "-p"], run.environment, run.left())
+            quietly(["wineboot"], run.environment, run.left())
+        status = prepare(run, attempt)
+        if status is not None:
+            return status, run.output
         action = ACTIONS.get(case.command[0])
         cwd = config["source"] if case.cwd == "source" else config["build"]
-        if case.plant == "wine-refuses-the-first-start" and attempt == 1:
-            # run_in_console's own words for Wine's refusal, for the case that shows the retry.
+        arguments = [*case.command[1:], *(plant.arguments if acts else ())]
+        if acts and case.plant == "wine-refuses-the-first-start":
+            # run_in_console's own words for Wine's refusal.
             status = run.wine(["run_in_console", "--as-if-wine-refused-the-start",
-                               run.program(case.command[0]), *case.command[1:]], cwd)
-        elif case.plant == "powershell-runs-no-script-the-first-time" and attempt == 1:
-            # quoting_table_tests' own words for a script that Wine's PowerShell did not run.
-            status = run.wine([*case.command, "--as-if-powershell-ran-no-script"], cwd)
-        elif case.plant == "wine-crashes-the-first-run" and attempt == 1:
+                               run.program(case.command[0]), *arguments], cwd)
+        elif acts and case.plant == "wine-crashes-the-first-run":
             # As Wine 8 now and then ends, after the program's whole output (seen with the
-            # end-to-end suite), for the case that shows the retry.
+            # end-to-end suite).
             status = -signal.SIGSEGV
         elif action:
-            status = action(run, *case.command[1:])
+            status = action(run, *arguments)
         else:
-            status = run.wine(list(case.command), cwd)
+            status = run.wine([case.command[0], *arguments], cwd)
+    except subprocess.TimeoutExpired:
+        status = None
     finally:
         if case.tier == table.POWERSHELL:
             quietly(["wineserver", "-k"], run.environment)
@@ -587,36 +709,14 @@ def verdict(case, status, output, exact=None):
 
 
 # ---------------------------------------------------------------------------------------------
-# The driver's actions: what a row's command names when it is not a program of ours
+# What a row's fields give its run: a release to run on, the real Scoop, the planted change
 
-def lay_out_release(run, folder, built="unsigned", manifests=True, checksum_of_exe=False):
-    """A release folder as tools/release gathers it from the build's unsigned or signed
-    release: the zip and its checksum, the manifests, and windows-tests/ as the build installs
-    it."""
-    paths = run.config["paths"]
-    built = Path(paths[f"{built}_release"])
-    folder.mkdir(parents=True)
-    for file in [*built.glob("Quillory-*-win32.zip"), *built.glob("Quillory-*-win32.zip.sha256")]:
-        shutil.copy(file, folder)
-    if checksum_of_exe:
-        shutil.copy(built / "quillory.exe.sha256", folder)
-    if manifests:
-        shutil.copy(Path(paths["manifests"]) / "quillory.json", folder)
-        shutil.copytree(Path(paths["manifests"]) / "winget", folder / "winget")
-    install_windows_tests(run, folder / "windows-tests")
-    return folder
-
-
-def install_windows_tests(run, folder):
-    """The windows-tests folder as a release carries it."""
-    subprocess.run(["cmake", "--install", run.config["build"], "--component", "windows_tests",
-                    "--prefix", str(folder)], check=True, stdout=subprocess.DEVNULL)
-
-
-def powershell_run_file(run, lines):
-    script = run.work / "run.ps1"
-    script.write_text("$ErrorActionPreference = 'Stop'\r\n" + "\r\n".join(lines) + "\r\n")
-    return script
+def lay_out_release(run, built):
+    """A copy of the release the build's tests gathered as tools/pack_release gathers one
+    (cmake/gather_release.cmake): the unsigned or the signed one, for the case to plant in."""
+    release = run.work / "release"
+    shutil.copytree(run.config["paths"][f"{built}_release"], release)
+    return release
 
 
 def repack(zip_file, change, work):
@@ -632,205 +732,163 @@ def repack(zip_file, change, work):
     write_checksum(zip_file)
 
 
-def write_checksum(file, checksum_file=None, digest=None):
-    if digest is None:
-        digest = subprocess.run(["sha256sum", str(file)], check=True, capture_output=True,
-                                text=True).stdout.split()[0]
+def write_checksum(file, checksum_file=None):
+    """A checksum file as sha256sum writes it; gives the SHA-256."""
+    digest = subprocess.run(["sha256sum", str(file)], check=True, capture_output=True,
+                            text=True).stdout.split()[0]
     (checksum_file or Path(f"{file}.sha256")).write_text(f"{digest}  {file.name}\n")
     return digest
 
 
 def replace_bytes(file, old, new):
-    data = file.read_bytes()
-    if old not in data:
-        raise SystemExit(f"drive.py: nothing in {file} to plant the change in ({old!r})")
-    file.write_bytes(data.replace(old, new, 1))
+    file.write_bytes(file.read_bytes().replace(old, new, 1))
 
 
 def replace_in(file, pattern, replacement):
     text = file.read_bytes().decode("utf-8")
-    changed, count = re.subn(pattern, replacement, text, flags=re.MULTILINE)
-    if count == 0:
-        raise SystemExit(f"drive.py: nothing in {file} to plant the change in ({pattern})")
-    file.write_bytes(changed.encode("utf-8"))
+    file.write_bytes(re.sub(pattern, replacement, text, flags=re.MULTILINE).encode("utf-8"))
 
 
-def plant_in_release(run, release):
-    """The change a row plants in the release it runs on: each a fault a user could meet."""
-    zip_file = next(release.glob("Quillory-*-win32.zip"))
-    plant = run.case.plant
-    if plant == "":
-        return
-    if plant == "zip-byte":
-        with open(zip_file, "r+b") as file:
-            file.seek(100)
-            file.write(b"\0")
-    elif plant == "exe-checksum":
-        (release / "quillory.exe.sha256").write_text("0" * 64 + "  quillory.exe\n")
-    elif plant == "zip-checksum-names-another-zip":
-        checksum = release / f"{zip_file.name}.sha256"
-        checksum.write_text(checksum.read_text().replace(zip_file.name, "Quillory-0.9.0-win32.zip"))
-    elif plant == "exe-not-the-build-infos":
-        # Another exe in the zip, with both checksum files made to match it: only the build
-        # info's SHA-256 can tell.
-        def change(files):
-            replace_bytes(files / "quillory.exe", b"DOS mode", b"DOS Mode")
-            write_checksum(files / "quillory.exe", release / "quillory.exe.sha256")
-        repack(zip_file, change, run.work)
-    elif plant == "build-info-certificate":
-        # Another certificate's fingerprint in the build info.
-        repack(zip_file, lambda files: replace_in(
+def zip_of(release):
+    return next(release.glob("Quillory-*-win32.zip"))
+
+
+def change_after_signing(run, release):
+    """A signed exe changed after signing, with its checksums and build info made to match."""
+    def change(files):
+        shutil.copy(Path(run.config["paths"]["signed"]) / "changed-after-signing.exe",
+                    files / "quillory.exe")
+        digest = write_checksum(files / "quillory.exe", release / "quillory.exe.sha256")
+        replace_in(files / "BUILD-INFO.txt", r"^(quillory\.exe SHA-256: )[0-9a-f]*(\r)$",
+                   r"\g<1>" + digest + r"\2")
+    repack(zip_of(release), change, run.work)
+
+
+def exe_not_the_build_infos(run, release):
+    def change(files):
+        replace_bytes(files / "quillory.exe", b"DOS mode", b"DOS Mode")
+        write_checksum(files / "quillory.exe", release / "quillory.exe.sha256")
+    repack(zip_of(release), change, run.work)
+
+
+def only_the_end_to_end_suite(run, release):
+    programs = release / "windows-tests" / "runner-programs.txt"
+    kept = [line for line in runner_programs_lines(programs) if line.split()[0] == "end_to_end_tests"]
+    programs.write_text("\n".join(kept) + "\n")
+
+
+def late_services(run):
+    quietly(["wineserver", "-k"], run.environment)
+    quietly(["wineserver", "-p"], run.environment)
+
+
+class Plant:
+    """A change a row plants, said in the words a maintainer reads. A file plant changes the
+    case's copy of its release, and the driver refuses one that changed no byte; a run plant
+    changes what the driver does, and the driver notes the line "drive.py planted: <said>" when
+    it acts, which the row expects."""
+
+    def __init__(self, said, files=None, run=None, arguments=(), first_attempt_only=False):
+        self.said = said
+        self.files = files          # (run, release) -> None
+        self.run = run              # (run) -> None, just before the command
+        self.arguments = arguments  # added to the command
+        self.first_attempt_only = first_attempt_only
+
+
+def change_a_zip_byte(run, release):
+    with open(zip_of(release), "r+b") as file:
+        file.seek(100)
+        byte = file.read(1)[0]
+        file.seek(100)
+        file.write(bytes([byte ^ 0xFF]))
+
+
+def append_to_the_zip(run, release):
+    with open(zip_of(release), "ab") as file:
+        file.write(b"changed after its manifest was written")
+
+
+PLANTS = {
+    "zip-byte": Plant("a byte of the zip changed", files=change_a_zip_byte),
+    "exe-checksum": Plant("quillory.exe.sha256 names a SHA-256 that is not the exe's",
+                          files=lambda run, release: (release / "quillory.exe.sha256").write_text(
+                              "0" * 64 + "  quillory.exe\n")),
+    "zip-checksum-names-another-zip": Plant(
+        "the zip's checksum file names another zip",
+        files=lambda run, release: replace_in(
+            release / f"{zip_of(release).name}.sha256", r"  .*$", "  Quillory-0.9.0-win32.zip")),
+    "exe-not-the-build-infos": Plant(
+        "another exe in the zip, both checksum files made to match it: only BUILD-INFO.txt's "
+        "SHA-256 can tell", files=exe_not_the_build_infos),
+    "build-info-certificate": Plant(
+        "BUILD-INFO.txt names another certificate's fingerprint",
+        files=lambda run, release: repack(zip_of(release), lambda files: replace_in(
             files / "BUILD-INFO.txt", r"^(Signing certificate SHA-256: )[0-9a-f]*(\r)$",
-            r"\g<1>" + "f" * 64 + r"\2"), run.work)
-    elif plant == "changed-after-signing":
-        # A signed exe changed after signing, with its checksums and build info made to match:
-        # only the signature can tell.
-        def change(files):
-            shutil.copy(Path(run.config["paths"]["signed"]) / "changed-after-signing.exe",
-                        files / "quillory.exe")
-            digest = write_checksum(files / "quillory.exe", release / "quillory.exe.sha256")
-            replace_in(files / "BUILD-INFO.txt", r"^(quillory\.exe SHA-256: )[0-9a-f]*(\r)$",
-                       r"\g<1>" + digest + r"\2")
-        repack(zip_file, change, run.work)
-    elif plant == "zip-changed":
-        with open(zip_file, "ab") as file:
-            file.write(b"changed after its manifest was written")
-    elif plant == "bin-missing":
-        replace_in(release / "quillory.json", r'"bin": *"[^"]*"', '"bin": "missing.exe"')
-    elif plant == "zip-not-served":
-        zip_file.unlink()
-    elif plant.startswith("only "):
-        # The release script runs only these of runner_programs.txt's programs.
-        programs = release / "windows-tests" / "runner-programs.txt"
-        kept = [line for line in programs.read_text().splitlines()
-                if line.split()[0] in plant.split()[1:]]
-        programs.write_text("\n".join(kept) + "\n")
-        run.note(f"Running only: {' '.join(line.split()[0] for line in kept)}")
-    else:
-        raise SystemExit(f"drive.py: no such change to plant in a release: {plant}")
+            r"\g<1>" + "f" * 64 + r"\2"), run.work)),
+    "changed-after-signing": Plant(
+        "the signed exe changed after signing, its checksums and build info made to match: only "
+        "the signature can tell", files=change_after_signing),
+    "zip-changed": Plant("the zip changed after its manifest was written",
+                         files=append_to_the_zip),
+    "bin-missing": Plant("the Scoop manifest's bin names a file the zip lacks",
+                         files=lambda run, release: replace_in(
+                             release / "quillory.json", r'"bin": *"[^"]*"', '"bin": "missing.exe"')),
+    "zip-not-served": Plant("no zip for the release server to serve",
+                            files=lambda run, release: zip_of(release).unlink()),
+    "only-the-end-to-end-suite": Plant(
+        "runner-programs.txt holds only end_to_end_tests", files=only_the_end_to_end_suite),
+    "inconsistent": Plant(
+        "a winget locale file whose PackageVersion is another",
+        files=lambda run, release: [replace_in(file, r"^PackageVersion: .*$", "PackageVersion: '0.0.1'")
+                                    for file in (release / "winget").glob("*.locale.*.yaml")]),
+    "wine-refuses-the-first-start": Plant(
+        "the first attempt run by run_in_console as after Wine refused its start",
+        first_attempt_only=True),
+    "powershell-runs-no-script-the-first-time": Plant(
+        "the first attempt's PowerShell cells taken as not run", first_attempt_only=True,
+        arguments=("--as-if-powershell-ran-no-script",)),
+    "wine-crashes-the-first-run": Plant(
+        "the first attempt's wine process ended on signal 11", first_attempt_only=True),
+    "late-services": Plant("Wine's services started late, with Windows' PowerShell, inheriting "
+                           "its output", run=late_services),
+    "update-never-returns": Plant("winget's update never returns, and the step's bound is 5 s",
+                                  arguments=("-Update", "NeverReturns", "-UpdateTimeoutSeconds", "5")),
+}
 
 
-def release_script(run, built, windows_powershell):
-    """The release's own Windows test script, test_release.ps1, unchanged, as a user on Windows
-    runs it: against a release folder laid out as tools/release makes it, with Windows' own
-    Get-FileHash, Expand-Archive and Get-AuthenticodeSignature, its test programs run as they
-    are. Wine has no Windows PowerShell 5.1, which the script asks to set the keyboard: with
-    "stand-in", release_stand_ins.ps1 stands in for it; with "wine", Wine's own is asked."""
-    release = lay_out_release(run, run.work / "release", built, manifests=False,
-                              checksum_of_exe=True)
-    plant_in_release(run, release)
-    stand_ins = (f". '{windows_path(HERE / 'release_stand_ins.ps1')}'"
-                 if windows_powershell == "stand-in" else "")
-    script = powershell_run_file(run, [
-        stand_ins,
-        "try {",
-        f"  & '{windows_path(release / 'windows-tests' / 'test_release.ps1')}' "
-        f"-Release '{windows_path(release)}' -Tests '{windows_path(release / 'windows-tests')}' "
-        f"-Work '{windows_path(run.work / 'work')}' -Reports '{windows_path(run.work / 'reports')}' "
-        "-Shells Present",
-        "} catch {",
-        "  # The script's own message, unwrapped.",
-        "  Write-Output \"test_release.ps1 failed: $($_.Exception.Message)\"",
-        "  exit 1",
-        "}"])
-    return run.powershell(script, summary=run.work / "summary.md", name="test_release.ps1")
+def files_of(folder):
+    return {path.relative_to(folder): path.read_bytes()
+            for path in sorted(folder.rglob("*")) if path.is_file()}
 
 
-def scoop_trial(run):
-    """The Scoop install trial, test_package_install.ps1, unchanged, with the real Scoop from
-    QUILLORY_SCOOP instead of its installer's download: the release served on the loopback
-    address, installed by its manifest's URL there, quillory run by name through Scoop's shim,
-    the clipboard read back, and uninstalled."""
-    scoop = os.environ.get("QUILLORY_SCOOP", "")
-    if not scoop or not (Path(scoop) / "bin" / "scoop.ps1").is_file():
-        run.note("Skipped: the real Scoop is needed. Set QUILLORY_SCOOP to a folder of Scoop's own "
-                 "code, as its release v0.5.3 has it (.ci/run gives ../shared/scoop/v0.5.3 where "
-                 "it is there).")
-        return 77
-    release = lay_out_release(run, run.work / "release")
-    plant_in_release(run, release)
-    # Writable, as the clone that Scoop's installer makes is: Scoop removes what it copied.
-    shutil.copytree(scoop, run.work / "scoop")
-    subprocess.run(["chmod", "-R", "u+w", str(run.work / "scoop")], check=True)
-    # Two settings that Wine needs and a Windows user does not, made here and never on the
-    # runners: Wine 8 makes no junctions ("Request not supported"), so Scoop is told to make none
-    # and to shim the version's own folder; and a Windows user has a user Path, which Scoop adds
-    # its shims to, where a new Wine prefix has none.
-    script = powershell_run_file(run, [
-        "$config = Join-Path $env:USERPROFILE '.config\\scoop'",
-        "New-Item -ItemType Directory -Force -Path $config | Out-Null",
-        "Set-Content -LiteralPath (Join-Path $config 'config.json') -Value '{ \"no_junction\": true }'",
-        "[Environment]::SetEnvironmentVariable('Path',",
-        "  (Join-Path $env:USERPROFILE 'AppData\\Local\\Microsoft\\WindowsApps'), 'User')",
-        f"& '{windows_path(release / 'windows-tests' / 'test_package_install.ps1')}' -Manager Scoop "
-        f"-Release '{windows_path(release)}' -Work '{windows_path(run.work / 'trial')}' "
-        f"-ScoopFrom '{windows_path(run.work / 'scoop')}'",
-        "exit $LASTEXITCODE"])
-    return run.powershell(script, summary=run.work / "summary.md", name="test_package_install.ps1")
-
-
-def prepare_install(run):
-    """What the install trials' script can run here without a package manager: for Scoop and
-    for winget, the release served on the loopback address and the manifest's copy whose one
-    change is its URL, checked against the original, and a download from the server."""
-    release = lay_out_release(run, run.work / "release")
-    statuses = []
-    for manager in ("Scoop", "Winget"):
-        status = run.powershell(release / "windows-tests" / "test_package_install.ps1",
-                                "-Manager", manager, "-Release", windows_path(release),
-                                "-Work", windows_path(run.work / manager), "-PrepareOnly")
-        run.note(f"{manager}: test_package_install.ps1 -PrepareOnly ended with status {status}")
-        statuses.append(status)
-    return max(statuses, key=lambda status: status != 0)
-
-
-def winget_step(run, winget_version):
-    """The release's winget step, validate_winget_manifests.ps1, unchanged, against the winget
-    of winget_stand_ins.ps1 at the version given (or FailsToStart), with GH_TOKEN set as the
-    workflow step sets it; the row may plant a file whose PackageVersion disagrees
-    ("inconsistent"), or an update that never returns, with a bound of 5 s."""
-    manifests = run.work / "winget"
-    shutil.copytree(Path(run.config["paths"]["manifests"]) / "winget", manifests)
-    install_windows_tests(run, run.work / "windows-tests")
-    update, bound = "Returns", ""
-    if run.case.plant == "inconsistent":
-        for file in manifests.glob("*.locale.*.yaml"):
-            replace_in(file, r"^PackageVersion: .*$", "PackageVersion: '0.0.1'")
-    elif run.case.plant == "update-never-returns":
-        update, bound = "NeverReturns", " -UpdateTimeoutSeconds 5"
-    elif run.case.plant:
-        raise SystemExit(f"drive.py: no such change to plant in the winget step: {run.case.plant}")
-    step = run.work / "windows-tests" / "validate_winget_manifests.ps1"
-    module_version = re.search(r"^\$clientModuleVersion = '(.*)'$", step.read_text(), re.M)[1]
-    script = powershell_run_file(run, [
-        "$env:GH_TOKEN = 'the-step-token'",
-        f". '{windows_path(HERE / 'winget_stand_ins.ps1')}' -Version '{winget_version}' "
-        f"-ModuleVersion '{module_version}' -Work '{windows_path(run.work)}' -Update {update}",
-        f"& '{windows_path(step)}' -Manifests '{windows_path(manifests)}'{bound}",
-        "exit $LASTEXITCODE"])
-    return run.powershell(script, summary=run.work / "summary.md",
-                          name="validate_winget_manifests.ps1")
+def plant_files(run, release):
+    """The row's file plant, in its copy of the release; refused where it changed nothing."""
+    plant = PLANTS[run.case.plant]
+    before = files_of(release)
+    plant.files(run, release)
+    if files_of(release) == before:
+        raise SystemExit(f"drive.py: the plant {run.case.plant} changed nothing in {release}")
+    run.note(f"drive.py planted: {plant.said}")
 
 
 def powershell_script(run, script, *arguments):
-    """One of the tests' own PowerShell scripts, with arguments where {release} stands for the
-    unsigned release's folder and {work} for the case's own."""
-    replacements = {"{release}": windows_path(run.config["paths"]["unsigned_release"]),
-                    "{work}": windows_path(run.work)}
-    arguments = [replacements.get(argument, argument) for argument in arguments]
-    if run.case.plant == "late-services":
-        # Wine's services started late, with Windows' PowerShell, so that they inherit its
-        # output, which must still end when it does.
-        quietly(["wineserver", "-k"], run.environment)
-        quietly(["wineserver", "-p"], run.environment)
-    status = run.powershell(SOURCE / script, *arguments)
-    run.note(f"{Path(script).name} ended with status {status}")
+    """One of the tests' own PowerShell scripts, its arguments' {release}, {work} and {scoop}
+    the case's own folders, with a job summary of its own where the row reads one."""
+    folders = {"{release}": run.release, "{work}": run.work, "{scoop}": run.work / "scoop"}
+    arguments = [functools.reduce(lambda text, name: text.replace(name, windows_path(folders[name]))
+                                  if name in text else text, folders, argument)
+                 for argument in arguments]
+    if run.case.windows_powershell:
+        arguments += ["-WindowsPowerShell", WINDOWS_POWERSHELL[run.case.windows_powershell]]
+    status = run.powershell(SOURCE / script, *arguments,
+                            summary=run.work / "summary.md" if run.case.summary else None)
     return status
 
 
-ACTIONS = {"release-script": release_script, "scoop-trial": scoop_trial,
-           "prepare-install": prepare_install, "winget-step": winget_step,
-           "powershell": powershell_script}
+# What a row's windows_powershell field gives its script, run_release_script.ps1.
+WINDOWS_POWERSHELL = {"stand-in": "StandIn", "wine": "Wine"}
+ACTIONS = {"powershell": powershell_script}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -872,8 +930,15 @@ def main(arguments):
         say(__doc__)
         return 2
     command, rest = arguments[0], arguments[1:]
-    if command == "list":
-        print(json.dumps(listing()))
+    if command == "list" and not rest:
+        print(json.dumps(listing(table.CASES)))
+        return 0
+    if command == "list" and len(rest) == 2 and rest[0] == "--cases":
+        # Another table, as the planted bad rows' (tests/wine/planted/bad_rows.py).
+        spec = importlib.util.spec_from_file_location("planted_cases", rest[1])
+        planted = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(planted)
+        print(json.dumps(listing(planted.CASES)))
         return 0
     if command == "run" and len(rest) == 1:
         return run_case(rest[0])

@@ -45,10 +45,9 @@ file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/windows-cases.json CONTENT
   \"wine64_prefixes\": \"${PROJECT_BINARY_DIR}/wine64-prefixes\",
   \"programs\": {${program_settings}},
   \"powershell\": ${powershell_settings},
-  \"paths\": {\"unsigned_release\": \"${PROJECT_BINARY_DIR}/archive-check/release\",
-            \"signed_release\": \"${PROJECT_BINARY_DIR}/signed-archive-check/release\",
-            \"signed\": \"${PROJECT_BINARY_DIR}/signed-archive-check\",
-            \"manifests\": \"${PROJECT_BINARY_DIR}/archive-check/manifests\"}}
+  \"paths\": {\"unsigned_release\": \"${PROJECT_BINARY_DIR}/archive-check/gathered\",
+            \"signed_release\": \"${PROJECT_BINARY_DIR}/signed-archive-check/gathered\",
+            \"signed\": \"${PROJECT_BINARY_DIR}/signed-archive-check\"}}
 ")
 
 # The prefixes are made by the build, beside the compiling, rather than by the first cases,
