@@ -12,7 +12,7 @@ know, naming the row.
 
 The expected lines must appear in the case's output in this order, each whole; other lines may
 come between them. A line "<end of output>" says the output ends there. Only what truly varies
-is a placeholder: {count} (one or more), {number}, {tests} (GoogleTest's "0 tests", "1 test"),
+is a placeholder: {number}, {tests} (GoogleTest's "0 tests", "1 test"),
 {hash} (a SHA-256), {hex}, {port}, {path}, and {message} (text in Wine's or Windows' own words).
 {version} is the project's version, exactly as the build tree records it. Lines that name the
 README's quoting-table rows are made from README.md itself (readme_rows), so that a release's
@@ -258,6 +258,14 @@ CASES = [
         <end of output>
         """, plant="powershell-runs-no-script-the-first-time", cwd="source", clipboard=True,
          env={"QUILLORY_README_ROW": None}),
+    # Every attempt of a case is within its one time: a retry that cannot fit says so, and the
+    # attempt that ran is held to the row.
+    Case("driver_says_when_a_retry_has_no_time_left", WINE, ("out_of_memory_probe", "length"), """
+        drive.py planted: the first attempt waits until 40% of the case's time is left, then is run by run_in_console as after Wine refused its start
+        run_in_console: Wine refused to start it (error 1359: its new process ended while starting)
+        drive.py: no time for attempt 2 of 4: the longest attempt took {number} s, and {number} s are left of the case's 10 s
+        <end of output>
+        """, status=125, plant="slow-refused-first-start", timeout=10),
     Case("driver_runs_a_case_again_where_wine_itself_crashed", WINE,
          ("out_of_memory_probe", "length"), """
         drive.py planted: the first attempt's wine process ended on signal 11

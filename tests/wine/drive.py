@@ -24,11 +24,9 @@ folder, or QUILLORY_WINDOWS_BUILD.
 import difflib
 import functools
 import importlib.util
-import fcntl
 import json
 import os
 import re
-import shlex
 import shutil
 import signal
 import subprocess
@@ -84,7 +82,6 @@ WINE_VOLUME_NOTE = (r'wine: Read access denied for device L"\\??\\Z:\\", '
 
 # What truly varies in a case's lines, by name; everything else of a line is compared exactly.
 PLACEHOLDERS = {
-    "count": r"[1-9][0-9]*",            # a count of one or more
     "number": r"-?[0-9]+",
     "tests": r"[0-9]+ tests?",          # GoogleTest's count of tests
     "hash": r"[0-9A-Fa-f]{64}",         # a SHA-256
@@ -111,12 +108,15 @@ def settings(build):
     return json.loads(path.read_text())
 
 
-def wine_settings(name):
-    """A settings line of tools/wine_env.sh, its words as the shell reads them."""
-    for line in (SOURCE / "tools" / "wine_env.sh").read_text().splitlines():
-        if line.startswith(f"{name}=("):
-            return dict(word.split("=", 1) for word in shlex.split(line[len(name) + 2:-1]))
-    sys.exit(f"drive.py: tools/wine_env.sh has no {name} line")
+def wine_settings(prefixes):
+    """Wine's settings for the 32-bit ("win32") or 64-bit ("win64") prefixes, as
+    tools/wine_settings.txt gives them."""
+    settings = {}
+    for line in (SOURCE / "tools" / "wine_settings.txt").read_text().splitlines():
+        if line and not line.startswith("#") and line.split(" ", 1)[0] == prefixes:
+            name, value = line.split(" ", 1)[1].split("=", 1)
+            settings[name] = value
+    return settings
 
 
 def windows_path(path):
@@ -237,14 +237,14 @@ def runner_programs():
 # ---------------------------------------------------------------------------------------------
 # Prefixes and servers
 
-def prefix_environment(prefix, settings_line="wine_settings"):
-    return {**os.environ, **wine_settings(settings_line), "WINEPREFIX": str(prefix)}
+def prefix_environment(prefix, prefixes="win32"):
+    return {**os.environ, **wine_settings(prefixes), "WINEPREFIX": str(prefix)}
 
 
-def make_prefix(prefix, settings_line="wine_settings"):
+def make_prefix(prefix, prefixes="win32"):
     """A prefix set up once, by tools/wine_server.sh, which tools/run shares."""
     subprocess.run([str(SOURCE / "tools" / "wine_server.sh"), "prepare"], check=True,
-                   env=prefix_environment(prefix, settings_line), stdin=subprocess.DEVNULL)
+                   env=prefix_environment(prefix, prefixes), stdin=subprocess.DEVNULL)
 
 
 def quietly(command, environment, timeout=None):
@@ -258,54 +258,26 @@ def clipboard_prefixes(config):
     return [Path(path) for path in config["clipboard_prefixes"]]
 
 
-def build_lock():
-    return SOURCE / "build" / ".lock"
-
-
-def hold_build_lock_for_ctest():
-    """For a ctest run that no script of ours started (tools/test's holds the lock already), from
-    its first Windows test to its last: a process that keeps the lock while ctest, which runs
-    this, still runs, keeping none of its output open."""
-    if os.environ.get("QUILLORY_BUILD_LOCK_HELD"):
-        return
-    lock = build_lock()
-    lock.parent.mkdir(parents=True, exist_ok=True)
-    descriptor = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_APPEND)
-    try:
-        fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
-    except BlockingIOError:
-        say(f"Another run is using this build tree: waiting for it to end (lock: {lock})")
-        fcntl.flock(descriptor, fcntl.LOCK_EX)
-    keeper = subprocess.Popen(
-        [sys.executable, "-c", "import os, sys, time\n"
-         "while os.path.exists(f'/proc/{sys.argv[1]}'): time.sleep(1)", str(os.getppid())],
-        pass_fds=(descriptor,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL, start_new_session=True)
-    os.close(descriptor)
-    Path(f"{lock}.ctest").write_text(str(keeper.pid))
-
-
-def release_build_lock_for_ctest():
-    keeper = Path(f"{build_lock()}.ctest")
-    if keeper.is_file():
-        try:
-            os.kill(int(keeper.read_text()), signal.SIGTERM)
-        except (ProcessLookupError, ValueError):
-            pass
-        keeper.unlink()
+def build_lock(function):
+    """The build tree's lock, by tools/build_lock.sh, through which the scripts take it too:
+    hold_build_lock_while (this process's parent: ctest, or the shell that ran this) or
+    release_build_lock_held_while."""
+    subprocess.run(["bash", "-c", f'. "$1" && {function} "$2"', "bash",
+                    str(SOURCE / "tools" / "build_lock.sh"), str(os.getppid())],
+                   check=True, stdin=subprocess.DEVNULL)
 
 
 def servers(action, config):
     """The clipboards' servers, by tools/wine_server.sh, which bench/run shares; side by side."""
     first, *others = clipboard_prefixes(config)
     if action == "start":
-        hold_build_lock_for_ctest()
+        build_lock("hold_build_lock_while")
     status = subprocess.run([str(SOURCE / "tools" / "wine_server.sh"),
                              "restart" if action == "start" else "stop",
                              *map(str, others)], env=prefix_environment(first),
                             stdin=subprocess.DEVNULL, check=False).returncode
     if action == "stop":
-        release_build_lock_for_ctest()
+        build_lock("release_build_lock_held_while")
     return status
 
 
@@ -317,13 +289,13 @@ def make_template(config):
                 "PowerShell: tools/setup has moved it since. Configure again "
                 "(cmake --preset windows-x86), or run tools/test.")
             return 1
-    make_prefix(config["wine64_template"], "wine64_settings")
+    make_prefix(config["wine64_template"], "win64")
     return 0
 
 
 def powershell_environment(config, prefix):
     powershell = config["powershell"]
-    return {**prefix_environment(prefix, "wine64_settings"),
+    return {**prefix_environment(prefix, "win64"),
             "DOTNET_ROOT": windows_path(powershell["dotnet_root"]),
             # Wine 8's .NET crashes ("Internal CLR error") after a few failed command look-ups
             # with W^X on.
@@ -481,14 +453,20 @@ def run_case(name):
     # What the driver said as it went, ahead of the run that counts: each retry and why, and
     # each plant that acted on an attempt before it.
     said = []
+    said_before = []
     longest = 0
+    no_time = []
     for attempt in range(1, RETRIES + 1):
         attempt_started = time.monotonic()
         if attempt > 1 and deadline - attempt_started < longest:
-            said.append(f"drive.py: no time for attempt {attempt} of {RETRIES}: the longest "
-                        f"attempt took {longest:.0f} s, and {deadline - attempt_started:.0f} s "
-                        f"are left of the case's {case_timeout(case)} s")
+            # Said after the output of the attempt that counts, the last that ran, with what
+            # was said before that attempt.
+            no_time = [f"drive.py: no time for attempt {attempt} of {RETRIES}: the longest "
+                       f"attempt took {longest:.0f} s, and {deadline - attempt_started:.0f} s "
+                       f"are left of the case's {case_timeout(case)} s"]
+            said = said_before
             break
+        said_before = list(said)
         work = build / "cases" / case.name
         shutil.rmtree(work, ignore_errors=True)
         work.mkdir(parents=True)
@@ -503,7 +481,7 @@ def run_case(name):
         said.extend(line for line in output if line.startswith("drive.py planted: "))
         said.append(f"drive.py: {fault}, not the case's fault; running {case.name} again, "
                     f"attempt {attempt + 1} of {RETRIES}")
-    return verdict(case, status, said + output, {"version": config["version"]})
+    return verdict(case, status, said + output + no_time, {"version": config["version"]})
 
 
 def cannot_run(case, need):
@@ -577,7 +555,7 @@ def run_once(case, config, work, attempt, deadline):
         action = ACTIONS.get(case.command[0])
         cwd = config["source"] if case.cwd == "source" else config["build"]
         arguments = [*case.command[1:], *(plant.arguments if acts else ())]
-        if acts and case.plant == "wine-refuses-the-first-start":
+        if acts and plant.refuses_the_start:
             # run_in_console's own words for Wine's refusal.
             status = run.wine(["run_in_console", "--as-if-wine-refused-the-start",
                                run.program(case.command[0]), *arguments], cwd)
@@ -788,12 +766,15 @@ class Plant:
     changes what the driver does, and the driver notes the line "drive.py planted: <said>" when
     it acts, which the row expects."""
 
-    def __init__(self, said, files=None, run=None, arguments=(), first_attempt_only=False):
+    def __init__(self, said, files=None, run=None, arguments=(), first_attempt_only=False,
+                 refuses_the_start=False):
         self.said = said
         self.files = files          # (run, release) -> None
         self.run = run              # (run) -> None, just before the command
         self.arguments = arguments  # added to the command
         self.first_attempt_only = first_attempt_only
+        # The command run by run_in_console as after Wine refused its start, in its own words.
+        self.refuses_the_start = refuses_the_start
 
 
 def change_a_zip_byte(run, release):
@@ -844,7 +825,12 @@ PLANTS = {
                                     for file in (release / "winget").glob("*.locale.*.yaml")]),
     "wine-refuses-the-first-start": Plant(
         "the first attempt run by run_in_console as after Wine refused its start",
-        first_attempt_only=True),
+        first_attempt_only=True, refuses_the_start=True),
+    "slow-refused-first-start": Plant(
+        "the first attempt waits until 40% of the case's time is left, then is run by "
+        "run_in_console as after Wine refused its start", first_attempt_only=True,
+        refuses_the_start=True, run=lambda run: time.sleep(max(
+            run.left() - 0.4 * case_timeout(run.case), 0))),
     "powershell-runs-no-script-the-first-time": Plant(
         "the first attempt's PowerShell cells taken as not run", first_attempt_only=True,
         arguments=("--as-if-powershell-ran-no-script",)),

@@ -32,8 +32,6 @@ ROWS = [
     ("a_run_that_did_not_end", "a", 0, ["a"], None, False),
     ("a_line_inside_a_longer_one", "abc", 0, ["xabcx"], 0, False),
     ("a_line_that_begins_a_longer_one", "abc", 0, ["abcx"], 0, False),
-    ("count_of_one_or_more", "{count} cases", 0, ["12 cases"], 0, True),
-    ("count_of_none", "{count} cases", 0, ["0 cases"], 0, False),
     ("number", "status {number}", 0, ["status -12"], 0, True),
     ("number_with_a_point", "status {number}", 0, ["status 1.5"], 0, False),
     ("googletest_count", "[  PASSED  ] {tests}.", 0, ["[  PASSED  ] 1 test."], 0, True),

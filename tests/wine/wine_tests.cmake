@@ -22,12 +22,9 @@ if(windows_pwsh AND windows_dotnet_fxr)
     \"dotnet_root\": \"${PROJECT_SOURCE_DIR}/build/windows-dotnet/root\"}")
 endif()
 
-# The programs the cases run, each of the runners' list.
-file(STRINGS ${PROJECT_SOURCE_DIR}/tests/windows/runner_programs.txt runner_program_lines
-     REGEX "^[^#]")
+# The programs the cases run: the runners' (runner_programs, read by tests/windows/CMakeLists.txt).
 set(program_settings "")
-foreach(line IN LISTS runner_program_lines)
-  string(REGEX REPLACE " .*" "" program "${line}")
+foreach(program IN LISTS runner_programs)
   string(APPEND program_settings "\"${program}\": \"$<TARGET_FILE:${program}>\", ")
 endforeach()
 string(REGEX REPLACE ", $" "" program_settings "${program_settings}")
