@@ -30,7 +30,8 @@ endif()
 # them a dot, a blank, a control character or one of \ / : * ? " < > |.
 string(LENGTH "${publisher}" publisher_length)
 if(publisher_length GREATER 32 OR NOT publisher MATCHES "^[^.\\/:*?\"<>| \t\r\n]+$")
-  message(FATAL_ERROR "No manifests made: winget cannot take '${publisher}' as the first part "
+  # A leading blank keeps CMake from wrapping the message, so that it reads whole.
+  message(FATAL_ERROR " No manifests made: winget cannot take '${publisher}' as the first part "
           "of the package identifier ${publisher}.Quillory. winget allows each part 1 to 32 "
           "characters, none of them a dot, a blank or one of \\ / : * ? \" < > |. Set "
           "QUILLORY_WINGET_PUBLISHER to a name that fits; it stands for the owner ${owner} in "

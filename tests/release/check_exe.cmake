@@ -7,6 +7,9 @@ cmake_minimum_required(VERSION 3.25)
 # SETTINGS is the build's check_exe_settings.cmake: the tools, the reference, the budget and the
 # allowance (a SIGNATURE_MAX_BYTES given here stands).
 # cmake -DSETTINGS=<build>/check_exe_settings.cmake -DEXE=... [-DAS_BUILT=<exe>] -P check_exe.cmake
+# Each refusal's message starts with a blank, which keeps CMake from wrapping it: it reads, and its
+# tests hold it, whole.
+
 include(${SETTINGS})
 
 # What XP SP3 exports, for the functions a mingw-w64 exe of this kind can import. KERNEL32 and
@@ -35,13 +38,13 @@ set(xp_msvcrt
 execute_process(COMMAND ${READOBJ} --file-headers --coff-imports ${EXE}
                 OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "${READOBJ} could not read ${EXE}")
+  message(FATAL_ERROR " ${READOBJ} could not read ${EXE}")
 endif()
 if(NOT headers MATCHES "Format: COFF-i386" OR NOT headers MATCHES "Machine: IMAGE_FILE_MACHINE_I386")
-  message(FATAL_ERROR "${EXE} is not a PE32 i386 image")
+  message(FATAL_ERROR " ${EXE} is not a PE32 i386 image")
 endif()
 if(NOT headers MATCHES "Magic: 0x10B")
-  message(FATAL_ERROR "${EXE} has no PE32 optional header")
+  message(FATAL_ERROR " ${EXE} has no PE32 optional header")
 endif()
 
 # XP is Windows 5.1: a loader refuses an image that asks for a later version.
@@ -51,7 +54,7 @@ foreach(field OperatingSystem Subsystem)
   string(REGEX MATCH "Minor${field}Version: ([0-9]+)" _ "${headers}")
   set(minor ${CMAKE_MATCH_1})
   if("${major}.${minor}" VERSION_GREATER 5.1)
-    message(FATAL_ERROR "${EXE} needs ${field} version ${major}.${minor}, above XP's 5.1")
+    message(FATAL_ERROR " ${EXE} needs ${field} version ${major}.${minor}, above XP's 5.1")
   endif()
 endforeach()
 
@@ -60,17 +63,17 @@ endforeach()
 # not register either.
 foreach(flag DYNAMIC_BASE NX_COMPAT TERMINAL_SERVER_AWARE NO_SEH)
   if(NOT headers MATCHES "IMAGE_DLL_CHARACTERISTICS_${flag} ")
-    message(FATAL_ERROR "${EXE} is not marked ${flag}")
+    message(FATAL_ERROR " ${EXE} is not marked ${flag}")
   endif()
 endforeach()
 # A handler is registered by writing the chain's head in the thread block at %fs:0.
 execute_process(COMMAND ${OBJDUMP} -d ${EXE} OUTPUT_VARIABLE code RESULT_VARIABLE failed)
 if(failed OR NOT code MATCHES "\n[ ]*[0-9a-f]+:")
-  message(FATAL_ERROR "${OBJDUMP} could not disassemble ${EXE}")
+  message(FATAL_ERROR " ${OBJDUMP} could not disassemble ${EXE}")
 endif()
 string(REGEX MATCH "[^\n]*%fs:(0x0+|0)[^0-9x][^\n]*" handler_access "${code}")
 if(handler_access)
-  message(FATAL_ERROR "${EXE} is marked NO_SEH but reaches the handler chain: ${handler_access}")
+  message(FATAL_ERROR " ${EXE} is marked NO_SEH but reaches the handler chain: ${handler_access}")
 endif()
 
 # Each DLL's block: "Name: <dll>", then one "Symbol: <function> (<hint>)" per import.
@@ -91,25 +94,25 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "\\.dll$" "" dll "${dll}")
     list(APPEND dlls ${dll})
     if(NOT DEFINED xp_${dll})
-      message(FATAL_ERROR "${EXE} imports ${dll_name}, which a stock Windows lacks")
+      message(FATAL_ERROR " ${EXE} imports ${dll_name}, which a stock Windows lacks")
     endif()
   elseif(dll AND line MATCHES "^  Symbol: ([A-Za-z_][A-Za-z0-9_]*) \\([0-9]+\\)$")
     if(NOT CMAKE_MATCH_1 IN_LIST xp_${dll})
-      message(FATAL_ERROR "${EXE} imports ${CMAKE_MATCH_1} from ${dll}, not listed as on XP SP3")
+      message(FATAL_ERROR " ${EXE} imports ${CMAKE_MATCH_1} from ${dll}, not listed as on XP SP3")
     endif()
     list(APPEND functions_from_${dll} ${CMAKE_MATCH_1})
   elseif(dll AND line MATCHES "^  Symbol:")
     # By ordinal, or in a form not read here: either way not checked against the list.
-    message(FATAL_ERROR "${EXE} has an import from ${dll} not read as a named function: ${line}")
+    message(FATAL_ERROR " ${EXE} has an import from ${dll} not read as a named function: ${line}")
   endif()
 endforeach()
 if(NOT imports)
-  message(FATAL_ERROR "no import table found in ${EXE}")
+  message(FATAL_ERROR " no import table found in ${EXE}")
 endif()
 # A DLL whose functions were not read would pass unchecked.
 foreach(dll IN LISTS dlls)
   if(NOT functions_from_${dll})
-    message(FATAL_ERROR "no function read of those ${EXE} imports from ${dll}")
+    message(FATAL_ERROR " no function read of those ${EXE} imports from ${dll}")
   endif()
 endforeach()
 
@@ -125,7 +128,7 @@ if(table_size GREATER 0)
   set(allowance "a release's exe may carry one signature, of at most ${SIGNATURE_MAX_BYTES} bytes")
   math(EXPR table_end "${table_offset} + ${table_size}")
   if(NOT table_end EQUAL size)
-    message(FATAL_ERROR "${EXE} has bytes after its certificate table")
+    message(FATAL_ERROR " ${EXE} has bytes after its certificate table")
   endif()
   # Each entry (WIN_CERTIFICATE) starts with its length, little-endian, and is padded to 8 bytes;
   # a second signature is either a second entry or nested in the first one's signer as the
@@ -134,14 +137,14 @@ if(table_size GREATER 0)
   string(REGEX REPLACE "^(..)(..)(..)(..).*" "0x\\4\\3\\2\\1" first_length "${table}")
   math(EXPR first_entry "((${first_length} + 7) / 8) * 8")
   if(first_entry LESS table_size)
-    message(FATAL_ERROR "${EXE} carries more than one signature, a second entry after the "
+    message(FATAL_ERROR " ${EXE} carries more than one signature, a second entry after the "
                         "first in its certificate table: ${allowance}")
   endif()
   if(table MATCHES "060a2b060104018237020401")
-    message(FATAL_ERROR "${EXE} carries a second signature, nested in the first: ${allowance}")
+    message(FATAL_ERROR " ${EXE} carries a second signature, nested in the first: ${allowance}")
   endif()
   if(table_size GREATER SIGNATURE_MAX_BYTES)
-    message(FATAL_ERROR "${EXE}'s signature takes ${table_size} bytes, over its allowance: "
+    message(FATAL_ERROR " ${EXE}'s signature takes ${table_size} bytes, over its allowance: "
                         "${allowance}")
   endif()
 endif()
@@ -163,16 +166,16 @@ if(DEFINED AS_BUILT)
                   RESULT_VARIABLE differs)
   file(REMOVE ${EXE}.without-signature)
   if(failed OR differs)
-    message(FATAL_ERROR "${EXE}, without its signature, is not the exe as built (${AS_BUILT})")
+    message(FATAL_ERROR " ${EXE}, without its signature, is not the exe as built (${AS_BUILT})")
   endif()
 endif()
 if(image_size GREATER MAX_BYTES)
-  message(FATAL_ERROR "${EXE}'s image is ${image_size} bytes, over its budget of ${MAX_BYTES}")
+  message(FATAL_ERROR " ${EXE}'s image is ${image_size} bytes, over its budget of ${MAX_BYTES}")
 endif()
 file(SIZE ${REFERENCE} reference_size)
 math(EXPR limit "${reference_size} * ${MAX_RATIO_PERCENT} / 100")
 if(image_size GREATER limit)
-  message(FATAL_ERROR "${EXE}'s image is ${image_size} bytes, over ${MAX_RATIO_PERCENT}% of "
+  message(FATAL_ERROR " ${EXE}'s image is ${image_size} bytes, over ${MAX_RATIO_PERCENT}% of "
                       "the plain C reference's ${reference_size}")
 endif()
 message(STATUS "${EXE}: PE32 i386, image ${image_size} bytes (reference ${reference_size}), "

@@ -16,6 +16,9 @@ it must end with. CMake registers one ctest test for each row of `list`.
   drive.py prefix <folder>               makes a 32-bit prefix (the build does, beside compiling)
   drive.py template                      makes the 64-bit prefixes' template
   drive.py check-registered [<tree>]     no test of the tree starts Wine or an .exe but through this
+  drive.py expect <name> <status> <lines> <command>...
+                                         a check that is not Wine's, held to its lines and status
+                                         as a row is
 
 The build tree's settings (its programs, Windows' PowerShell, the releases the cases run on)
 are in <build tree>/windows-cases.json, which CMake writes; the build tree is the working
@@ -619,7 +622,21 @@ def nearest_line(expected, lines):
     return best
 
 
-def verdict(case, status, output, exact=None):
+def expect(name, status, lines, command):
+    """A check that is not Wine's, held as a row is: a command, its output and stderr as one,
+    to the lines given and the status. A status 77 is its own skip, passed on, unless it is the
+    status asked for."""
+    case = table.Row(name, table.WINE, tuple(command), lines, status=int(status))
+    ended = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, check=False)
+    output = ended.stdout.decode("utf-8", "replace").splitlines()
+    if ended.returncode == 77 and case.status != 77:
+        say(*output)
+        return 77
+    return verdict(case, ended.returncode, output, where="its test's CMake")
+
+
+def verdict(case, status, output, exact=None, where="tests/wine/cases.py"):
     """The case passes when it ended with its status and its output holds its lines in order
     (to its end, where the row ends them with <end of output>); else this says first what
     differs, a failure that the output itself names before all, then prints the whole output.
@@ -674,7 +691,7 @@ def verdict(case, status, output, exact=None):
             headline.append(f"  and {len(said) - 3} more such line(s) below")
         first, *rest = headline + problems
         say(f"FAILED: {case.name}: {first}", *rest,
-            "Its expected lines (tests/wine/cases.py), each with the output line it matched:")
+            f"Its expected lines ({where}), each with the output line it matched:")
         for number, line in enumerate(expected):
             say(f"  {f'line {found[number] + 1}' if number < len(found) else 'missing':>9}: {line}")
         say(f"Its output ({len(output)} lines):")
@@ -935,6 +952,8 @@ def main(arguments):
         return 0
     if command == "template" and not rest:
         return make_template(settings(build_tree()))
+    if command == "expect" and len(rest) >= 4:
+        return expect(rest[0], rest[1], rest[2], rest[3:])
     if command == "check-registered" and len(rest) <= 1:
         return check_registered(Path(rest[0]) if rest else build_tree())
     say(__doc__)

@@ -107,19 +107,17 @@ endforeach()
 # here, saying what it needs; failed in GitHub's jobs, which must run every case that runs here.
 set(planted_without_powershell ${PROJECT_BINARY_DIR}/planted-without-powershell)
 file(WRITE ${planted_without_powershell}/windows-cases.json "{\"powershell\": {}}\n")
-set(run_without_powershell ${PROJECT_SOURCE_DIR}/tests/tools/say_status.sh ${drive} run
-    annotation_keeps_its_whole_text)
-add_test(NAME windows_powershell_case_without_it_is_skipped_saying_so
-         COMMAND ${run_without_powershell})
-add_test(NAME windows_powershell_case_without_it_fails_in_github_jobs
-         COMMAND ${run_without_powershell})
-set(needs_windows_powershell "Windows' PowerShell is needed \\(tools/setup installs it where the \\.NET SDK is, unless QUILLORY_WINDOWS_POWERSHELL=no\\)")
+set(needs_windows_powershell "Windows' PowerShell is needed (tools/setup installs it where the .NET SDK is, unless QUILLORY_WINDOWS_POWERSHELL=no)")
+add_exact_test(windows_powershell_case_without_it_is_skipped_saying_so 77
+  "Skipped: ${needs_windows_powershell}.\n<end of output>"
+  COMMAND ${drive} run annotation_keeps_its_whole_text)
+add_exact_test(windows_powershell_case_without_it_fails_in_github_jobs 1
+  "FAILED: annotation_keeps_its_whole_text: ${needs_windows_powershell}, and GitHub's jobs (GITHUB_ACTIONS=true) run every Windows' PowerShell case.\n<end of output>"
+  COMMAND ${drive} run annotation_keeps_its_whole_text)
 set_tests_properties(windows_powershell_case_without_it_is_skipped_saying_so PROPERTIES
-  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};GITHUB_ACTIONS="
-  PASS_REGULAR_EXPRESSION "^Skipped: ${needs_windows_powershell}\\.\nended with status 77\n$")
+  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};GITHUB_ACTIONS=")
 set_tests_properties(windows_powershell_case_without_it_fails_in_github_jobs PROPERTIES
-  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};${github_job_environment}"
-  PASS_REGULAR_EXPRESSION "^FAILED: annotation_keeps_its_whole_text: ${needs_windows_powershell}, and GitHub's jobs \\(GITHUB_ACTIONS=true\\) run every Windows' PowerShell case\\.\nended with status 1\n$")
+  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};${github_job_environment}")
 
 # Right by construction: no test starts Wine or a Windows program but through the driver; and
 # the check names each planted one that does, in a test list of its own.
@@ -131,7 +129,9 @@ file(WRITE ${planted_tests}/CTestTestfile.cmake
 add_test(windows_program_run_directly ${PROJECT_BINARY_DIR}/end_to_end_tests.exe)
 add_test(case_through_the_driver ${PYTHON3} ${PROJECT_SOURCE_DIR}/tests/wine/drive.py run end_to_end)
 ")
-add_test(NAME windows_test_check_names_each_planted_start_of_wine
-         COMMAND ${drive} check-registered ${planted_tests})
-set_tests_properties(windows_test_check_names_each_planted_start_of_wine PROPERTIES
-  PASS_REGULAR_EXPRESSION "^shell_starting_wine starts Wine [^\n]*\nwindows_program_run_directly starts Wine [^\n]*\n3 test\\(s\\), 2 starting Wine without the driver\n$")
+add_exact_test(windows_test_check_names_each_planted_start_of_wine 1 [[
+shell_starting_wine starts Wine or a Windows program without tests/wine/drive.py: make it a row of tests/wine/cases.py
+windows_program_run_directly starts Wine or a Windows program without tests/wine/drive.py: make it a row of tests/wine/cases.py
+3 test(s), 2 starting Wine without the driver
+<end of output>]]
+  COMMAND ${drive} check-registered ${planted_tests})
