@@ -23,6 +23,25 @@ it must end with. CMake registers one ctest test for each row of `list`.
 The build tree's settings (its programs, Windows' PowerShell, the releases the cases run on)
 are in <build tree>/windows-cases.json, which CMake writes; the build tree is the working
 folder, or QUILLORY_WINDOWS_BUILD.
+
+What Wine needs and a Windows user does not is here, each where it is said: the prefixes'
+settings (tools/wine_settings.txt), the servers and the build tree's lock (tools/build_lock.sh),
+the 64-bit prefixes and Windows' .NET settings, a console for Windows' PowerShell
+(run_in_console.exe), the one line Wine prints at each start in a 64-bit prefix, and the
+retries: Wine now and then refuses a start (error 1359), its PowerShell now and then ends before
+running its script, and the wine process itself now and then ends on a signal after a whole run.
+The programs that see the first two say so in the words of tests/windows/wine_faults.txt; the
+driver sees the third; and it runs the case again, up to four times within the case's one time
+bound, saying so in the case's output. The stand-ins are tests/wine/*.ps1: Windows PowerShell
+5.1 for the keyboard, winget, Scoop's installer; the real Scoop comes from QUILLORY_SCOOP. In
+Scoop's run, Wine needs no junctions and a user Path (run_scoop_trial.ps1); quillory is named
+by an alias, since Wine 8's PowerShell finds nothing on the PATH (quoting_table_test.cpp, the
+trials' Invoke-NewShell); the locales come from LC_CTYPE and LC_MESSAGES, as Wine's
+SPI_SETDEFAULTINPUTLANG fails.
+
+Why Python: the Windows side's setup, planting and verdicts were in CMake, shell, PowerShell and
+C++; one language that every Debian machine has, with processes, files, JSON and text diffs in
+its standard library, holds them in one program that reads a case's row as data.
 """
 import difflib
 import functools
