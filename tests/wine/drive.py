@@ -957,9 +957,9 @@ def main(arguments):
         return 0
     if command == "list" and len(rest) == 2 and rest[0] == "--cases":
         # Another table, as the planted bad rows' (tests/wine/planted/bad_rows.py).
-        spec = importlib.util.spec_from_file_location("planted_cases", rest[1])
-        planted = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(planted)
+        planted_file = importlib.util.spec_from_file_location("planted_cases", rest[1])
+        planted = importlib.util.module_from_spec(planted_file)
+        planted_file.loader.exec_module(planted)
         print(json.dumps(listing(planted.CASES)))
         return 0
     if command == "run" and len(rest) == 1:

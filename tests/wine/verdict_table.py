@@ -55,9 +55,9 @@ ROWS = [
 
 
 def load_driver(path):
-    spec = importlib.util.spec_from_file_location("drive", path)
-    driver = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(driver)
+    driver_file = importlib.util.spec_from_file_location("drive", path)
+    driver = importlib.util.module_from_spec(driver_file)
+    driver_file.loader.exec_module(driver)
     return driver
 
 
