@@ -500,7 +500,9 @@ def run_case(name):
         fault = wine_fault(status, output)
         if fault is None or attempt == RETRIES:
             break
-        said.extend(line for line in output if line.startswith("drive.py planted: "))
+        # A plant of the first attempt alone is said ahead of the attempts that follow it.
+        if case.plant and PLANTS[case.plant].first_attempt_only:
+            said.extend(line for line in output if line.startswith("drive.py planted: "))
         said.append(f"drive.py: {fault}, not the case's fault; running {case.name} again, "
                     f"attempt {attempt + 1} of {RETRIES}")
     return verdict(case, status, said + output + no_time, {"version": config["version"]})
@@ -528,9 +530,10 @@ def wine_fault(status, output):
     return said
 
 
-def prepare(run, attempt):
+def prepare(run, acts):
     """What the row's fields ask before its command: its release, planted; the real Scoop; a
-    run plant's change. Gives 77 where the real Scoop is not here."""
+    run plant's change, where it acts on this attempt. Gives 77 where the real Scoop is not
+    here."""
     case = run.case
     plant = PLANTS.get(case.plant)
     if case.release:
@@ -547,7 +550,7 @@ def prepare(run, attempt):
         # Writable, as the clone that Scoop's installer makes is: Scoop removes what it copied.
         shutil.copytree(scoop, run.work / "scoop")
         run.step(["chmod", "-R", "u+w", str(run.work / "scoop")])
-    if plant and not plant.files and (attempt == 1 or not plant.first_attempt_only):
+    if acts and not plant.files:
         if plant.run:
             plant.run(run)
         run.note(f"drive.py planted: {plant.said}")
@@ -571,7 +574,7 @@ def run_once(case, config, work, attempt, deadline):
             # than in the first program, which would leave them holding its output open.
             quietly(["wineserver", "-p"], run.environment, run.left())
             quietly(["wineboot"], run.environment, run.left())
-        status = prepare(run, attempt)
+        status = prepare(run, acts)
         if status is not None:
             return status, run.output
         action = ACTIONS.get(case.command[0])
@@ -581,7 +584,7 @@ def run_once(case, config, work, attempt, deadline):
             # run_in_console's own words for Wine's refusal.
             status = run.wine(["run_in_console", "--as-if-wine-refused-the-start",
                                run.program(case.command[0]), *arguments], cwd)
-        elif acts and case.plant == "wine-crashes-the-first-run":
+        elif acts and plant.crashes_wine:
             # As Wine 8 now and then ends, after the program's whole output (seen with the
             # end-to-end suite).
             status = -signal.SIGSEGV
@@ -803,7 +806,7 @@ class Plant:
     it acts, which the row expects."""
 
     def __init__(self, said, files=None, run=None, arguments=(), first_attempt_only=False,
-                 refuses_the_start=False):
+                 refuses_the_start=False, crashes_wine=False):
         self.said = said
         self.files = files          # (run, release) -> None
         self.run = run              # (run) -> None, just before the command
@@ -811,6 +814,8 @@ class Plant:
         self.first_attempt_only = first_attempt_only
         # The command run by run_in_console as after Wine refused its start, in its own words.
         self.refuses_the_start = refuses_the_start
+        # Wine's own end on a signal, after the program's whole output, instead of a run.
+        self.crashes_wine = crashes_wine
 
 
 def change_a_zip_byte(run, release):
@@ -871,7 +876,7 @@ PLANTS = {
         "the first attempt's PowerShell cells taken as not run", first_attempt_only=True,
         arguments=("--as-if-powershell-ran-no-script",)),
     "wine-crashes-the-first-run": Plant(
-        "the first attempt's wine process ended on signal 11", first_attempt_only=True),
+        "the first attempt's wine process ended on signal 11", first_attempt_only=True, crashes_wine=True),
     "late-services": Plant("Wine's services started late, with Windows' PowerShell, inheriting "
                            "its output", run=late_services),
     "update-never-returns": Plant("winget's update never returns, and the step's bound is 5 s",
