@@ -266,6 +266,13 @@ function checkWinget(folder, release, findings) {
 const compiled = new Map();
 
 // Runs the check; each line it reports goes to print. Gives the exit status.
+// QUILLORY_PACKAGE_SCHEMAS, a relative path taken from the project folder, where the guide's
+// commands run (ctest runs the checks in folders of the build tree); "" where it is not set.
+function schemasSetting() {
+  const setting = process.env.QUILLORY_PACKAGE_SCHEMAS || "";
+  return setting && path.resolve(__dirname, "..", "..", setting);
+}
+
 function main(argv, print = console.log) {
   const option = (name) =>
     argv.find((argument) => argument.startsWith(`--${name}=`))?.slice(name.length + 3) ?? "";
@@ -277,7 +284,7 @@ function main(argv, print = console.log) {
     return 2;
   }
   const schemas = recordedSchemas();
-  const schemaFolder = option("schemas") || process.env.QUILLORY_PACKAGE_SCHEMAS || "";
+  const schemaFolder = option("schemas") || schemasSetting();
   if (!schemaFolder) {
     print(
       "Not run: the package managers' schemas are needed. Set QUILLORY_PACKAGE_SCHEMAS to a " +
@@ -388,4 +395,4 @@ function main(argv, print = console.log) {
 if (require.main === module) {
   process.exitCode = main(process.argv.slice(2));
 }
-module.exports = { main };
+module.exports = { main, schemasSetting };

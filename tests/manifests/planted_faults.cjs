@@ -11,7 +11,7 @@ const {
 } = require("node:fs");
 const path = require("node:path");
 const { requirePackage } = require("../node/require_package.cjs");
-const { main: checkManifests } = require("./check_manifests.cjs");
+const { main: checkManifests, schemasSetting } = require("./check_manifests.cjs");
 
 // The check's packages, said once if one is missing rather than in every row.
 for (const name of ["adm-zip", "ajv", "ajv-formats", "yaml"]) {
@@ -141,7 +141,7 @@ function main(argv) {
   const option = (name) =>
     argv.find((argument) => argument.startsWith(`--${name}=`))?.slice(name.length + 3) ?? "";
   const [good, zip, work] = argv.filter((argument) => !argument.startsWith("--"));
-  const schemaFolder = option("schemas") || process.env.QUILLORY_PACKAGE_SCHEMAS || "";
+  const schemaFolder = option("schemas") || schemasSetting();
   if (!schemaFolder) {
     console.log("Not run: the package managers' schemas are needed. Set QUILLORY_PACKAGE_SCHEMAS " +
       "to a folder of them (.ci/run gives ../shared/schemas where it is there; " +

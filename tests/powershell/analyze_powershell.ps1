@@ -42,7 +42,12 @@ if ($PSCmdlet.ParameterSetName -eq 'Save') {
   exit 0
 }
 
-$folders = @($env:QUILLORY_POWERSHELL_MODULES) + $Modules | Where-Object { $_ }
+# A relative QUILLORY_POWERSHELL_MODULES is taken from the project folder, where the guide's
+# commands run (ctest runs this in a folder of the build tree).
+$setting = if ($env:QUILLORY_POWERSHELL_MODULES) {
+  [IO.Path]::GetFullPath($env:QUILLORY_POWERSHELL_MODULES, (Join-Path $PSScriptRoot '..' '..'))
+}
+$folders = @($setting) + $Modules | Where-Object { $_ }
 foreach ($folder in $folders) {
   $env:PSModulePath = "$folder$([IO.Path]::PathSeparator)$env:PSModulePath"
 }

@@ -22,7 +22,8 @@ it must end with. CMake registers one ctest test for each row of `list`.
 
 The build tree's settings (its programs, Windows' PowerShell, the releases the cases run on)
 are in <build tree>/windows-cases.json, which CMake writes; the build tree is the working
-folder, or QUILLORY_WINDOWS_BUILD.
+folder, or QUILLORY_WINDOWS_BUILD (a relative path, as every path setting, from the project
+folder).
 
 What Wine needs and a Windows user does not is here, each where it is said: the prefixes'
 settings (tools/wine_settings.txt), the servers and the build tree's lock (tools/build_lock.sh),
@@ -119,8 +120,15 @@ def say(*lines):
         print(line, flush=True)
 
 
+def setting_path(name):
+    """A path setting of the environment, a relative one taken from the project folder, where the
+    guide's commands run (ctest runs this in a folder of the build tree); None where unset."""
+    value = os.environ.get(name)
+    return (SOURCE / value).resolve() if value else None
+
+
 def build_tree():
-    return Path(os.environ.get("QUILLORY_WINDOWS_BUILD") or os.getcwd()).resolve()
+    return setting_path("QUILLORY_WINDOWS_BUILD") or Path.cwd().resolve()
 
 
 def settings(build):
@@ -541,8 +549,8 @@ def prepare(run, acts):
         if plant and plant.files:
             plant_files(run, run.release)
     if case.scoop:
-        scoop = os.environ.get("QUILLORY_SCOOP", "")
-        if not scoop or not (Path(scoop) / "bin" / "scoop.ps1").is_file():
+        scoop = setting_path("QUILLORY_SCOOP")
+        if not scoop or not (scoop / "bin" / "scoop.ps1").is_file():
             run.note("Skipped: the real Scoop is needed. Set QUILLORY_SCOOP to a folder of "
                      "Scoop's own code, as its release v0.5.3 has it (.ci/run gives "
                      "../shared/scoop/v0.5.3 where it is there).")

@@ -114,8 +114,11 @@ add_exact_test(windows_powershell_case_without_it_is_skipped_saying_so 77
 add_exact_test(windows_powershell_case_without_it_fails_in_github_jobs 1
   "FAILED: annotation_keeps_its_whole_text: ${needs_windows_powershell}, and GitHub's jobs (GITHUB_ACTIONS=true) run every Windows' PowerShell case.\n<end of output>"
   COMMAND ${drive} run annotation_keeps_its_whole_text)
+# The first names the planted tree as the guide's export does, from the project folder (ctest
+# runs it in a folder of the build tree); the second by its whole path.
+file(RELATIVE_PATH planted_from_project ${PROJECT_SOURCE_DIR} ${planted_without_powershell})
 set_tests_properties(windows_powershell_case_without_it_is_skipped_saying_so PROPERTIES
-  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};GITHUB_ACTIONS=")
+  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_from_project};GITHUB_ACTIONS=")
 set_tests_properties(windows_powershell_case_without_it_fails_in_github_jobs PROPERTIES
   ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};${github_job_environment}")
 
