@@ -33,6 +33,9 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${un
 if(NOT failed EQUAL 0)
   message(FATAL_ERROR "could not unpack ${zip}")
 endif()
+# The four files and nothing else, at the build, where a change to the packing shows first;
+# test_release.ps1 holds the zip that is published to the same, on the machine that tests it,
+# since tools/pack_release packs that zip again.
 file(GLOB_RECURSE contents RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT contents)
 if(NOT contents STREQUAL "BUILD-INFO.txt;LICENSE;README.md;quillory.exe")

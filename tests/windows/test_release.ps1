@@ -3,8 +3,10 @@
 # to the program: earlier ones turn each of its lines into an error that 'Stop' throws on.
 
 # Tests a release on Windows as a user gets it: checks the archive's and the exe's SHA-256 with
-# Windows' own Get-FileHash, unpacks the archive with Expand-Archive, checks the exe's signature
-# (or that it has none) against the build info with Get-AuthenticodeSignature, then runs the
+# Windows' own Get-FileHash, that the archive holds its four files and nothing else, unpacks it
+# with Expand-Archive, holds BUILD-INFO.txt to the form the build writes (its version the zip's,
+# its source commit GITHUB_SHA where that is set), checks the exe's signature (or that it has
+# none) against the build info with Get-AuthenticodeSignature, then runs the
 # test programs, built with the exe by the same toolchain, against the unpacked exe, in the
 # order and the ways that runner-programs.txt beside this script lists: the test support's own
 # tests, the end-to-end suite with the image's keyboard and then with a Russian keyboard, which
@@ -60,22 +62,92 @@ if ($zips.Count -ne 1) {
 $zip = $zips[0].FullName
 Assert-Hash -File $zip -Expected (Get-RecordedHash "$zip.sha256") -Source "$zip.sha256"
 
+# The zip holds the four files the build packs, at its top, named as they are, and nothing else:
+# a folder, a file more or fewer, a name in another case or with a path is refused before
+# anything is unpacked. The archive check holds the zip of the build's own packing to the same;
+# this holds the zip that is published, which tools/pack_release packs again.
+$packed = @('BUILD-INFO.txt', 'LICENSE', 'README.md', 'quillory.exe') | Sort-Object -CaseSensitive
+Add-Type -AssemblyName System.IO.Compression.FileSystem
+$archive = [IO.Compression.ZipFile]::OpenRead($zip)
+try {
+  $members = @($archive.Entries | ForEach-Object FullName | Sort-Object -CaseSensitive)
+} finally {
+  $archive.Dispose()
+}
+if (($members -join '|') -cne ($packed -join '|')) {
+  throw "$zip holds $(($members | ForEach-Object { "'$_'" }) -join ', '), not exactly " +
+    'BUILD-INFO.txt, LICENSE, README.md and quillory.exe'
+}
+
 $unpacked = Join-Path $Work 'unpacked'
 Expand-Archive -LiteralPath $zip -DestinationPath $unpacked
 $exe = Join-Path $unpacked 'quillory.exe'
 $exeChecksum = Join-Path $Release 'quillory.exe.sha256'
 Assert-Hash -File $exe -Expected (Get-RecordedHash $exeChecksum) -Source $exeChecksum
-$buildInfo = Get-Content -LiteralPath (Join-Path $unpacked 'BUILD-INFO.txt') -Raw
-if (-not ($buildInfo -match 'quillory\.exe SHA-256: ([0-9a-f]{64})')) {
-  throw "BUILD-INFO.txt gives no SHA-256 for quillory.exe"
+
+# BUILD-INFO.txt as cmake/stage_release.cmake writes it: these lines in this order, each once,
+# with Windows line ends, the signature's line or two as the exe was signed, then one line per
+# Debian package. Gives what it says; refuses any other form, naming the line.
+function Read-BuildInfo([string] $File) {
+  $text = [IO.File]::ReadAllText($File)
+  if (-not $text.EndsWith("`r`n") -or ($text.Replace("`r`n", '') -match "[`r`n]")) {
+    throw "BUILD-INFO.txt does not end each line with a carriage return and a line feed, as the build writes it"
+  }
+  $lines = $text.Substring(0, $text.Length - 2) -split "`r`n"
+  $form = @(
+    @('Quillory <version>', '^Quillory (?<version>\S+)$'),
+    @('quillory.exe SHA-256: <SHA-256>', '^quillory\.exe SHA-256: (?<exe>[0-9a-f]{64})$'),
+    @('quillory.exe as built, SHA-256: <SHA-256>', '^quillory\.exe as built, SHA-256: [0-9a-f]{64}$'),
+    @('Not signed, or Signed by: <subject>', '^(?:Not signed|Signed by: (?<signer>.+))$'),
+    @('Signing certificate SHA-256: <SHA-256>', '^Signing certificate SHA-256: (?<certificate>[0-9a-f]{64})$'),
+    @('Source commit: <commit>', '^Source commit: (?<commit>.+)$'),
+    @('Built on <system> by these Debian packages:', '^Built on .+ by these Debian packages:$'))
+  $info = @{}
+  $index = 0
+  foreach ($line in $form) {
+    $said, $pattern = $line
+    # The certificate's line follows a signer's alone.
+    if ($said.StartsWith('Signing certificate') -and -not $info['signer']) {
+      continue
+    }
+    $found = if ($index -lt $lines.Count) { "`"$($lines[$index])`"" } else { 'missing' }
+    if ($index -ge $lines.Count -or $lines[$index] -cnotmatch $pattern) {
+      throw "BUILD-INFO.txt line $($index + 1) is $found, where the build writes `"$said`""
+    }
+    foreach ($name in $Matches.Keys | Where-Object { $_ -is [string] }) {
+      $info[$name] = $Matches[$name]
+    }
+    $index += 1
+  }
+  if ($index -ge $lines.Count) {
+    throw "BUILD-INFO.txt names no Debian package after line $index"
+  }
+  for (; $index -lt $lines.Count; $index += 1) {
+    if ($lines[$index] -cnotmatch '^  [^ ]+ [^ ]+$') {
+      throw "BUILD-INFO.txt line $($index + 1) is `"$($lines[$index])`", where the build writes `"  <package> <version>`""
+    }
+  }
+  return $info
 }
-Assert-Hash -File $exe -Expected $Matches[1] -Source 'BUILD-INFO.txt'
+$buildInfo = Read-BuildInfo (Join-Path $unpacked 'BUILD-INFO.txt')
+$zipVersion = [regex]::Match([IO.Path]::GetFileName($zip), '^Quillory-(.+)-win32\.zip$').Groups[1].Value
+if ($buildInfo['version'] -cne $zipVersion) {
+  throw "BUILD-INFO.txt is for Quillory $($buildInfo['version']), not $zipVersion as the zip's name says"
+}
+# The commit this run tests, where GitHub gives it: the Linux job built the release from it.
+if ($env:GITHUB_SHA) {
+  if ($buildInfo['commit'] -cne $env:GITHUB_SHA) {
+    throw "BUILD-INFO.txt names the source commit `"$($buildInfo['commit'])`", not $env:GITHUB_SHA, the commit this run tests (GITHUB_SHA)"
+  }
+} else {
+  Write-Output 'Not checked: the source commit that BUILD-INFO.txt names, as GITHUB_SHA is not set (GitHub''s jobs set it).'
+}
+Assert-Hash -File $exe -Expected $buildInfo['exe'] -Source 'BUILD-INFO.txt'
 
 # Signed by the certificate the build info names, and valid: the certificates a release is signed
 # with are ones Windows trusts. Or not signed, as the build info says.
 $signature = Get-AuthenticodeSignature -LiteralPath $exe
-$signer = [regex]::Match($buildInfo, 'Signing certificate SHA-256: ([0-9a-f]{64})')
-if ($signer.Success) {
+if ($buildInfo['certificate']) {
   # The signature first: one that does not hold (an exe changed after signing) may name no signer.
   if ($signature.Status -ne 'Valid') {
     throw "quillory.exe's signature is $($signature.Status): $($signature.StatusMessage)"
@@ -86,8 +158,8 @@ if ($signer.Success) {
   } else {
     'none'
   }
-  if ($actual -ne $signer.Groups[1].Value) {
-    throw "quillory.exe is signed by certificate $actual, not $($signer.Groups[1].Value) as BUILD-INFO.txt says"
+  if ($actual -ne $buildInfo['certificate']) {
+    throw "quillory.exe is signed by certificate $actual, not $($buildInfo['certificate']) as BUILD-INFO.txt says"
   }
   # Wine checks the signature and the hash it signs, but not the certificate's chain: there a
   # certificate Windows would not trust is valid too.

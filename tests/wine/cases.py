@@ -162,6 +162,13 @@ POWERSHELL_7_PARTS = 7
 # The scenarios' scripts, each running the release folder's own Windows scripts as they are.
 RELEASE_SCRIPT = ("powershell", "tests/wine/run_release_script.ps1", "-Release", "{release}",
                   "-Work", "{work}")
+# test_release.ps1 holds the build info's source commit to GITHUB_SHA where that is set, as in
+# GitHub's jobs, whose variables reach the tests: each of its rows sets or unsets it itself.
+WITHOUT_GITHUB_SHA = {"GITHUB_SHA": None}
+JOB_COMMIT = "0" * 40
+NOT_CHECKED = ("Not checked: the source commit that BUILD-INFO.txt names, as GITHUB_SHA is not "
+               "set (GitHub's jobs set it).")
+PACKED = "not exactly BUILD-INFO.txt, LICENSE, README.md and quillory.exe"
 SCOOP_TRIAL = ("powershell", "tests/wine/run_scoop_trial.ps1", "-Release", "{release}",
                "-Work", "{work}\\trial", "-ScoopFrom", "{scoop}")
 PREPARE_INSTALLS = ("powershell", "tests/wine/prepare_installs.ps1", "-Release", "{release}",
@@ -330,24 +337,27 @@ CASES = [
     # what the script says of the signature and the keyboard, and run only the end-to-end suite,
     # whose keyboard run those are.
     Case("release_script_passes_the_unsigned_release", POWERSHELL,
-         RELEASE_SCRIPT, """
+         RELEASE_SCRIPT, f"""
         drive.py planted: runner-programs.txt holds only end_to_end_tests
-        ::warning title=Labelling not tested::Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {message}
+        {NOT_CHECKED}
+        ::warning title=Labelling not tested::Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {{message}}
         run_release_script.ps1 ended with status 0
         Job summary:
         Not signed: quillory.exe, as BUILD-INFO.txt says.
 
-        Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {message}
+        Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {{message}}
         <end of output>
-        """, plant="only-the-end-to-end-suite", clipboard=True,
+        """, plant="only-the-end-to-end-suite", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     # The signed release's run is the one that runs every program, the README's quoting table in
     # one row, each of whose cells has quotes to keep: the quoting-table cases run every cell
     # against the exe as built, which the archive's exe is but for its signature, and the
     # archive's README is the project's (archive_unpack). Wine gives programs a Russian
     # keyboard: the summary says the keyboard run ran.
+    # Its build info names the commit that GITHUB_SHA gives, as a release built by the Linux job.
     Case("release_script_passes_the_signed_release", POWERSHELL,
          RELEASE_SCRIPT, """
+        drive.py planted: BUILD-INFO.txt names the source commit that the case's GITHUB_SHA gives
         Signed: quillory.exe by CN=Quillory throwaway test signing, valid (under Wine, which checks the signature and its hash, not trust).
         Only the row SayQuoteHiQuote (QUILLORY_README_ROW)
         [  PASSED  ] 3 tests.
@@ -358,7 +368,8 @@ CASES = [
         Passed: the end-to-end suite with a Russian keyboard (0419).
         <end of output>
         """, clipboard=True,
-         env={**locales(messages="ru_RU.UTF-8"), "QUILLORY_README_ROW": "SayQuoteHiQuote"},
+         env={**locales(messages="ru_RU.UTF-8"), "QUILLORY_README_ROW": "SayQuoteHiQuote",
+              "GITHUB_SHA": JOB_COMMIT}, plant="build-info-of-the-jobs-commit",
          release="signed", windows_powershell="stand-in", summary=True),
     # Wine's own Windows PowerShell cannot set a keyboard: said as such, apart from a runner
     # that does not give it.
@@ -374,7 +385,7 @@ CASES = [
 
         Not run: the end-to-end suite with a Russian keyboard (0419), as the keyboard could not be set. {message}
         <end of output>
-        """, plant="only-the-end-to-end-suite", clipboard=True,
+        """, plant="only-the-end-to-end-suite", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="wine", summary=True),
     # A fault planted in a copy of the release, each refused with its own message.
     Case("release_script_refuses_a_changed_byte_in_the_zip", POWERSHELL,
@@ -383,7 +394,7 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-byte", clipboard=True,
+        """, status=1, plant="zip-byte", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_an_exe_checksum_that_is_not_the_exes", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -391,7 +402,7 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="exe-checksum", clipboard=True,
+        """, status=1, plant="exe-checksum", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_zip_checksum_that_names_another_zip", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -399,7 +410,90 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-checksum-names-another-zip", clipboard=True,
+        """, status=1, plant="zip-checksum-names-another-zip", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    # The zip holds the four files the build packs and nothing else, and BUILD-INFO.txt is in the
+    # form the build writes, for this version, built from the commit this run tests where
+    # GitHub says which.
+    Case("release_script_refuses_a_zip_with_a_file_more", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'extra.txt', 'LICENSE', 'quillory.exe', 'README.md', {PACKED}
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="zip-file-more", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_zip_with_a_file_fewer", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'quillory.exe', 'README.md', {PACKED}
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="zip-file-fewer", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_zip_with_a_folder", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'extras/', 'LICENSE', 'quillory.exe', 'README.md', {PACKED}
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="zip-folder", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_zip_member_named_in_another_case", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'LICENSE', 'quillory.exe', 'readme.md', {PACKED}
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="zip-name-in-another-case", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_zip_member_named_with_a_path", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'docs/LICENSE', 'quillory.exe', 'README.md', {PACKED}
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="zip-name-with-a-path", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_build_info_with_its_lines_out_of_order", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: BUILD-INFO.txt line 2 is "quillory.exe as built, SHA-256: {{hash}}", where the build writes "quillory.exe SHA-256: <SHA-256>"
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="build-info-lines-swapped", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_build_info_with_a_doubled_line", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: BUILD-INFO.txt line 3 is "quillory.exe SHA-256: {{hash}}", where the build writes "quillory.exe as built, SHA-256: <SHA-256>"
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="build-info-line-doubled", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_build_info_of_another_version", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: BUILD-INFO.txt is for Quillory 0.9.0, not {{version}} as the zip's name says
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="build-info-another-version", clipboard=True, env=WITHOUT_GITHUB_SHA,
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_build_info_of_another_commit", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: BUILD-INFO.txt names the source commit "{'1' * 40}", not {JOB_COMMIT}, the commit this run tests (GITHUB_SHA)
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="build-info-another-commit", clipboard=True, env={"GITHUB_SHA": JOB_COMMIT},
+         release="unsigned", windows_powershell="stand-in", summary=True),
+    Case("release_script_refuses_a_build_info_with_uncommitted_changes", POWERSHELL,
+         RELEASE_SCRIPT, f"""
+        test_release.ps1 failed: BUILD-INFO.txt names the source commit "{'2' * 40}, with uncommitted changes", not {'2' * 40}, the commit this run tests (GITHUB_SHA)
+        run_release_script.ps1 ended with status 1
+        Job summary:
+        <end of output>
+        """, status=1, plant="build-info-uncommitted-changes", clipboard=True, env={"GITHUB_SHA": "2" * 40},
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_an_exe_that_is_not_the_build_infos", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -407,7 +501,7 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="exe-not-the-build-infos", clipboard=True,
+        """, status=1, plant="exe-not-the-build-infos", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_naming_another_certificate", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -415,7 +509,7 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="build-info-certificate", clipboard=True,
+        """, status=1, plant="build-info-certificate", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="signed", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_signed_exe_changed_after_signing", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -423,7 +517,7 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="changed-after-signing", clipboard=True,
+        """, status=1, plant="changed-after-signing", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="signed", windows_powershell="stand-in", summary=True),
 
     # --- The install trials' script, test_package_install.ps1 ---------------------------------

@@ -745,15 +745,18 @@ def lay_out_release(run, built):
 
 
 def repack(zip_file, change, work):
-    """Unpacks the zip, lets the change alter the files, packs them again and makes its
-    checksum anew, so that only what the change did can tell."""
+    """Unpacks the zip, lets the change alter the files, packs what is then there again (each
+    file by its path, each empty folder as a folder) and makes its checksum anew, so that only
+    what the change did can tell."""
     files = work / "repack"
     files.mkdir()
     subprocess.run(["cmake", "-E", "tar", "xf", str(zip_file)], cwd=files, check=True)
     change(files)
     zip_file.unlink()
-    subprocess.run(["cmake", "-E", "tar", "cf", str(zip_file), "--format=zip", "BUILD-INFO.txt",
-                    "LICENSE", "README.md", "quillory.exe"], cwd=files, check=True)
+    members = sorted(str(path.relative_to(files)) for path in files.rglob("*")
+                     if path.is_file() or not any(path.iterdir()))
+    subprocess.run(["cmake", "-E", "tar", "cf", str(zip_file), "--format=zip", *members],
+                   cwd=files, check=True)
     write_checksum(zip_file)
 
 
@@ -794,6 +797,41 @@ def exe_not_the_build_infos(run, release):
         replace_bytes(files / "quillory.exe", b"DOS mode", b"DOS Mode")
         write_checksum(files / "quillory.exe", release / "quillory.exe.sha256")
     repack(zip_of(release), change, run.work)
+
+
+def build_info_line(number, change):
+    """A change to a line of BUILD-INFO.txt (1 its first), its line end kept: the line, changed
+    into a list of lines."""
+    def change_line(files):
+        info = files / "BUILD-INFO.txt"
+        lines = info.read_bytes().decode("utf-8").split("\r\n")
+        lines[number - 1:number] = change(lines[number - 1])
+        info.write_bytes("\r\n".join(lines).encode("utf-8"))
+    return lambda run, release: repack(zip_of(release), change_line, run.work)
+
+
+def swap_build_info_lines(files):
+    info = files / "BUILD-INFO.txt"
+    lines = info.read_bytes().split(b"\r\n")
+    lines[1], lines[2] = lines[2], lines[1]
+    info.write_bytes(b"\r\n".join(lines))
+
+
+def build_info_commit(commit):
+    return lambda run, release: repack(zip_of(release), lambda files: replace_in(
+        files / "BUILD-INFO.txt", r"^Source commit: .*(\r)$", "Source commit: " +
+        (commit(run) if callable(commit) else commit) + r"\1"), run.work)
+
+
+def zip_files(change):
+    return lambda run, release: repack(zip_of(release), change, run.work)
+
+
+def move(old, new):
+    def move_file(files):
+        (files / new).parent.mkdir(parents=True, exist_ok=True)
+        (files / old).rename(files / new)
+    return move_file
 
 
 def only_the_end_to_end_suite(run, release):
@@ -859,6 +897,31 @@ PLANTS = {
     "changed-after-signing": Plant(
         "the signed exe changed after signing, its checksums and build info made to match: only "
         "the signature can tell", files=change_after_signing),
+    "zip-file-more": Plant("the zip holds a file more", files=zip_files(
+        lambda files: (files / "extra.txt").write_text("a file the build does not pack\n"))),
+    "zip-file-fewer": Plant("the zip lacks LICENSE", files=zip_files(
+        lambda files: (files / "LICENSE").unlink())),
+    "zip-folder": Plant("the zip holds an empty folder", files=zip_files(
+        lambda files: (files / "extras").mkdir())),
+    "zip-name-in-another-case": Plant("the zip's README.md named readme.md", files=zip_files(
+        move("README.md", "readme.md"))),
+    "zip-name-with-a-path": Plant("the zip's LICENSE in a folder, docs/LICENSE", files=zip_files(
+        move("LICENSE", "docs/LICENSE"))),
+    "build-info-lines-swapped": Plant(
+        "BUILD-INFO.txt's second and third lines swapped",
+        files=lambda run, release: repack(zip_of(release), swap_build_info_lines, run.work)),
+    "build-info-line-doubled": Plant("BUILD-INFO.txt's second line doubled",
+                                     files=build_info_line(2, lambda line: [line, line])),
+    "build-info-another-version": Plant("BUILD-INFO.txt names version 0.9.0",
+                                        files=build_info_line(1, lambda line: ["Quillory 0.9.0"])),
+    "build-info-another-commit": Plant(f"BUILD-INFO.txt names the source commit {'1' * 40}",
+                                       files=build_info_commit("1" * 40)),
+    "build-info-uncommitted-changes": Plant(
+        f"BUILD-INFO.txt names the source commit {'2' * 40}, with uncommitted changes",
+        files=build_info_commit("2" * 40 + ", with uncommitted changes")),
+    "build-info-of-the-jobs-commit": Plant(
+        "BUILD-INFO.txt names the source commit that the case's GITHUB_SHA gives",
+        files=build_info_commit(lambda run: run.environment["GITHUB_SHA"])),
     "zip-changed": Plant("the zip changed after its manifest was written",
                          files=append_to_the_zip),
     "bin-missing": Plant("the Scoop manifest's bin names a file the zip lacks",
