@@ -456,24 +456,24 @@ CASES = [
         """, status=1, plant="zip-name-with-a-path", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_with_its_lines_out_of_order", POWERSHELL,
-         RELEASE_SCRIPT, f"""
-        test_release.ps1 failed: BUILD-INFO.txt line 2 is "quillory.exe as built, SHA-256: {{hash}}", where the build writes "quillory.exe SHA-256: <SHA-256>"
+         RELEASE_SCRIPT, """
+        test_release.ps1 failed: BUILD-INFO.txt line 2 is "quillory.exe as built, SHA-256: {hash}", where the build writes "quillory.exe SHA-256: <SHA-256>"
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
         """, status=1, plant="build-info-lines-swapped", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_with_a_doubled_line", POWERSHELL,
-         RELEASE_SCRIPT, f"""
-        test_release.ps1 failed: BUILD-INFO.txt line 3 is "quillory.exe SHA-256: {{hash}}", where the build writes "quillory.exe as built, SHA-256: <SHA-256>"
+         RELEASE_SCRIPT, """
+        test_release.ps1 failed: BUILD-INFO.txt line 3 is "quillory.exe SHA-256: {hash}", where the build writes "quillory.exe as built, SHA-256: <SHA-256>"
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
         """, status=1, plant="build-info-line-doubled", clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_of_another_version", POWERSHELL,
-         RELEASE_SCRIPT, f"""
-        test_release.ps1 failed: BUILD-INFO.txt is for Quillory 0.9.0, not {{version}} as the zip's name says
+         RELEASE_SCRIPT, """
+        test_release.ps1 failed: BUILD-INFO.txt is for Quillory 0.9.0, not {version} as the zip's name says
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
