@@ -438,10 +438,13 @@ class Run:
         if summary is not None:
             summary.write_text("")
             self.environment["GITHUB_STEP_SUMMARY"] = windows_path(summary)
+        printed = len(self.output)
         status = self.wine([self.program("run_in_console"),
                             windows_path(self.config["powershell"]["pwsh"]),
                             "-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
                             "-File", windows_path(script), *arguments])
+        if status == 0 and len(self.output) == printed:
+            self.note(NO_SCRIPT_RAN)
         self.note(f"{Path(script).name} ended with status {status}")
         if summary is not None:
             self.note("Job summary:")
@@ -527,12 +530,22 @@ def cannot_run(case, need):
     return 77
 
 
+# What the driver notes where Windows' PowerShell ended with status 0 and printed nothing at all:
+# it ran no script, which Wine's now and then does (seen with
+# release_script_refuses_an_exe_that_is_not_the_build_infos), since every script a row runs
+# prints a line as it starts its work. A script that printed nothing would fail its row anyway.
+NO_SCRIPT_RAN = ("drive.py: Windows' PowerShell ended with status 0 and printed nothing: it ran "
+                 "no script")
+
+
 def wine_fault(status, output):
     """What went wrong that was Wine's own doing, if anything: a line that says so, or the
     wine process itself ended by a signal (a Windows program that crashes ends with an
     exception code instead), seen after a whole run's output."""
     said = next((said for marker, said in wine_faults().items()
                  if any(marker in line for line in output)), None)
+    if said is None and NO_SCRIPT_RAN in output:
+        said = WINE_FAULT_SAID["kPowerShellRanNoScript"]
     if said is None and status is not None and status < 0:
         said = f"Wine itself ended on signal {-status}"
     return said
@@ -597,6 +610,8 @@ def run_once(case, config, work, attempt, deadline):
             # end-to-end suite).
             status = -signal.SIGSEGV
         elif action:
+            if acts and plant.script:
+                arguments[0] = plant.script
             status = action(run, *arguments)
         else:
             status = run.wine([case.command[0], *arguments], cwd)
@@ -852,7 +867,7 @@ class Plant:
     it acts, which the row expects."""
 
     def __init__(self, said, files=None, run=None, arguments=(), first_attempt_only=False,
-                 refuses_the_start=False, crashes_wine=False):
+                 refuses_the_start=False, crashes_wine=False, script=""):
         self.said = said
         self.files = files          # (run, release) -> None
         self.run = run              # (run) -> None, just before the command
@@ -862,6 +877,8 @@ class Plant:
         self.refuses_the_start = refuses_the_start
         # Wine's own end on a signal, after the program's whole output, instead of a run.
         self.crashes_wine = crashes_wine
+        # A script of the source tree that a PowerShell row's script is run as instead.
+        self.script = script
 
 
 def change_a_zip_byte(run, release):
@@ -943,6 +960,9 @@ PLANTS = {
         "run_in_console as after Wine refused its start", first_attempt_only=True,
         refuses_the_start=True, run=lambda run: time.sleep(max(
             run.left() - 0.4 * case_timeout(run.case), 0))),
+    "powershell-prints-nothing-the-first-time": Plant(
+        "the first attempt's script one that prints nothing", first_attempt_only=True,
+        script="tests/wine/planted/prints_nothing.ps1"),
     "powershell-runs-no-script-the-first-time": Plant(
         "the first attempt's PowerShell cells taken as not run", first_attempt_only=True,
         arguments=("--as-if-powershell-ran-no-script",)),
