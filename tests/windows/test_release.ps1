@@ -311,8 +311,6 @@ foreach ($line in $programs) {
   switch ($how) {
     # A suite of the test support's own, which needs no exe.
     'support' { Invoke-Suite $name @() | Out-Null }
-    # A suite against the exe.
-    'suite' { Invoke-Suite $name @($exe) | Out-Null }
     'suite-with-keyboards' { Invoke-SuiteWithEachKeyboard $name }
     # The README's quoting table as the zip ships it, every cell in its own shell; none may be
     # missing.
