@@ -57,13 +57,16 @@ if (-not (Get-Module -ListAvailable PSScriptAnalyzer | Where-Object Version -EQ 
       "folder that holds PSScriptAnalyzer/$analyzerVersion (.ci/run gives " +
       '../shared/powershell-modules where it is there; tools/setup saves it into ' +
       'build/powershell-modules where the PowerShell Gallery answers)'
-    # Failed in GitHub's jobs, where a run without the analysis would pass as if whole.
-    if ($env:GITHUB_ACTIONS -eq 'true') {
-      Write-Output "Failed: $need, and GitHub's jobs (GITHUB_ACTIONS=true) run every PowerShell test."
-      exit 1
-    }
-    Write-Output "Skipped: $need."
-    exit 77
+    # Skipped here, failed in GitHub's jobs, as tests/without_a_tool.txt says.
+    $rule = @{}
+    Get-Content -LiteralPath (Join-Path $PSScriptRoot '..' 'without_a_tool.txt') |
+      Where-Object { $_ -and -not $_.StartsWith('#') } |
+      ForEach-Object { $what, $said = $_.Split(' ', 2); $rule[$what] = $said }
+    $variable, $value = $rule['where'].Split('=', 2)
+    $outcome = if ([Environment]::GetEnvironmentVariable($variable) -ceq $value) { 'failed' } else { 'skipped' }
+    $status, $text = $rule[$outcome].Split(' ', 2)
+    Write-Output $text.Replace('{need}', $need)
+    exit ([int] $status)
   }
   $saved = Join-Path $Work 'modules'
   Save-Analyzer $saved

@@ -79,15 +79,17 @@ function main(argv) {
     return 0;
   }
   if (!pwsh || pwsh === "none") {
-    // Skipped here; failed in GitHub's jobs, where a run without the PowerShell tests would
-    // pass as if whole.
-    const need = "PowerShell is needed (tools/setup installs it where the .NET SDK is)";
-    if (process.env.GITHUB_ACTIONS === "true") {
-      console.log(`Failed: ${need}, and GitHub's jobs (GITHUB_ACTIONS=true) run every PowerShell test.`);
-      return 1;
-    }
-    console.log(`Not run: ${need}.`);
-    return 77;
+    // Skipped here, failed in GitHub's jobs, as tests/without_a_tool.txt says.
+    const rule = Object.fromEntries(
+      readFileSync(path.join(__dirname, "..", "without_a_tool.txt"), "utf8").split("\n")
+        .filter((line) => line && !line.startsWith("#"))
+        .map((line) => [line.slice(0, line.indexOf(" ")), line.slice(line.indexOf(" ") + 1)]));
+    const [variable, value] = rule.where.split("=");
+    const said = rule[process.env[variable] === value ? "failed" : "skipped"];
+    const status = said.slice(0, said.indexOf(" "));
+    console.log(said.slice(status.length + 1)
+      .replace("{need}", "PowerShell is needed (tools/setup installs it where the .NET SDK is)"));
+    return Number(status);
   }
   const work = mkdtempSync(path.join(os.tmpdir(), "quillory-parse-"));
   try {

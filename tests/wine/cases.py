@@ -34,13 +34,68 @@ POWERSHELL = "wine64"
 
 
 @dataclass(frozen=True)
+class Change:
+    """The change a row makes in its copy of its release before its command, said in words (the
+    driver notes "drive.py planted: <said>"), as operations on the release folder's files: each
+    names a file of the folder (a pattern matches every file it names) or, as
+    "<the zip>/<member>", a member of its zip, which is then packed again with whatever members
+    are left. Then it remakes what the row asks to match: "checksums" (the zip's .sha256 and
+    quillory.exe.sha256), "build info" (the exe's SHA-256 in BUILD-INFO.txt). {version} in a path
+    is the build's version; {signed} the signed release's build folder."""
+    said: str
+    operations: tuple
+    remake: tuple = ()
+
+
+def change(said, *operations, remake=()):
+    return Change(said, operations, remake)
+
+
+# The operations a change is made of.
+def replace(path, pattern, text):
+    """Each match of a regular expression (^ and $ at each line), in the file's text or, given
+    as bytes, in its bytes."""
+    return ("replace", path, pattern, text)
+
+
+def add(path, text="", copy_of=""):
+    """A file with this text, or a copy of another file; a folder, where the path ends in /."""
+    return ("add", path, text, copy_of)
+
+
+def append(path, text):
+    return ("append", path, text)
+
+
+def delete(path):
+    return ("delete", path)
+
+
+def move(path, to):
+    return ("move", path, to)
+
+
+def flip_byte(path, offset):
+    """The byte at the offset, each bit of it flipped."""
+    return ("flip-byte", path, offset)
+
+
+ZIP = "Quillory-{version}-win32.zip"
+OPERATIONS = ("replace", "add", "append", "delete", "move", "flip-byte")
+REMAKES = ("checksums", "build info")
+
+
+@dataclass(frozen=True)
 class Row:
     name: str
     tier: str
     command: tuple
     expect: str
     status: int = 0
-    # The change it plants: a name of the driver's table of plants (drive.py's PLANTS).
+    # The change it makes in its release's copy, as data (Change, above).
+    change: Change = None
+    # A change to the run, which needs code: a name of the driver's table of plants
+    # (drive.py's PLANTS).
     plant: str = ""
     # The release it runs on, a copy of the build's own for it to plant in: "unsigned" or
     # "signed"; its folder is {release} in the command.
@@ -169,6 +224,20 @@ JOB_COMMIT = "0" * 40
 NOT_CHECKED = ("Not checked: the source commit that BUILD-INFO.txt names, as GITHUB_SHA is not "
                "set (GitHub's jobs set it).")
 PACKED = "not exactly BUILD-INFO.txt, LICENSE, README.md and quillory.exe"
+BUILD_INFO = f"{ZIP}/BUILD-INFO.txt"
+# What a change remakes when it repacks the zip: both checksum files, so that only what it did
+# can tell.
+CHECKSUMS = ("checksums",)
+
+
+def source_commit(commit):
+    return replace(BUILD_INFO, r"^Source commit: .*(\r)$", f"Source commit: {commit}\\1")
+
+
+# The runs that need only the end-to-end suite of the release's programs.
+ONLY_THE_END_TO_END_SUITE = change(
+    "runner-programs.txt holds only end_to_end_tests",
+    replace("windows-tests/runner-programs.txt", r"^(?!end_to_end_tests ).*\n", ""))
 SCOOP_TRIAL = ("powershell", "tests/wine/run_scoop_trial.ps1", "-Release", "{release}",
                "-Work", "{work}\\trial", "-ScoopFrom", "{scoop}")
 PREPARE_INSTALLS = ("powershell", "tests/wine/prepare_installs.ps1", "-Release", "{release}",
@@ -355,7 +424,7 @@ CASES = [
 
         Not run: the end-to-end suite with a Russian keyboard (0419), as this runner gave a new program another keyboard. {{message}}
         <end of output>
-        """, plant="only-the-end-to-end-suite", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, change=ONLY_THE_END_TO_END_SUITE, clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     # The signed release's run is the one that runs every program, the README's quoting table in
     # one row, each of whose cells has quotes to keep: the quoting-table cases run every cell
@@ -365,7 +434,7 @@ CASES = [
     # Its build info names the commit that GITHUB_SHA gives, as a release built by the Linux job.
     Case("release_script_passes_the_signed_release", POWERSHELL,
          RELEASE_SCRIPT, """
-        drive.py planted: BUILD-INFO.txt names the source commit that the case's GITHUB_SHA gives
+        drive.py planted: BUILD-INFO.txt names the source commit 0000000000000000000000000000000000000000, the case's GITHUB_SHA
         Signed: quillory.exe by CN=Quillory throwaway test signing, valid (under Wine, which checks the signature and its hash, not trust).
         Only the row SayQuoteHiQuote (QUILLORY_README_ROW)
         [  PASSED  ] 3 tests.
@@ -377,7 +446,8 @@ CASES = [
         <end of output>
         """, clipboard=True,
          env={**locales(messages="ru_RU.UTF-8"), "QUILLORY_README_ROW": "SayQuoteHiQuote",
-              "GITHUB_SHA": JOB_COMMIT}, plant="build-info-of-the-jobs-commit",
+              "GITHUB_SHA": JOB_COMMIT}, change=change(f"BUILD-INFO.txt names the source commit {JOB_COMMIT}, the case's GITHUB_SHA",
+                       source_commit(JOB_COMMIT), remake=CHECKSUMS),
          release="signed", windows_powershell="stand-in", summary=True),
     # Wine's own Windows PowerShell cannot set a keyboard: said as such, apart from a runner
     # that does not give it.
@@ -393,7 +463,7 @@ CASES = [
 
         Not run: the end-to-end suite with a Russian keyboard (0419), as the keyboard could not be set. {message}
         <end of output>
-        """, plant="only-the-end-to-end-suite", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, change=ONLY_THE_END_TO_END_SUITE, clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="wine", summary=True),
     # A fault planted in a copy of the release, each refused with its own message.
     Case("release_script_refuses_a_changed_byte_in_the_zip", POWERSHELL,
@@ -402,7 +472,7 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-byte", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("a byte of the zip changed", flip_byte(ZIP, 100)), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_an_exe_checksum_that_is_not_the_exes", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -410,7 +480,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="exe-checksum", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("quillory.exe.sha256 names a SHA-256 that is not the exe's",
+                       replace("quillory.exe.sha256", "^[0-9a-f]{64}", "0" * 64)), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_zip_checksum_that_names_another_zip", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -418,7 +489,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-checksum-names-another-zip", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("the zip's checksum file names another zip",
+                       replace(f"{ZIP}.sha256", "  .*$", "  Quillory-0.9.0-win32.zip")), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     # The zip holds the four files the build packs and nothing else, and BUILD-INFO.txt is in the
     # form the build writes, for this version, built from the commit this run tests where
@@ -429,7 +501,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-file-more", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("the zip holds a file more",
+                       add(f"{ZIP}/extra.txt", "a file the build does not pack\n"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_zip_with_a_file_fewer", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -437,7 +510,7 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-file-fewer", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("the zip lacks LICENSE", delete(f"{ZIP}/LICENSE"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_zip_with_a_folder", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -445,7 +518,7 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-folder", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("the zip holds an empty folder", add(f"{ZIP}/extras/"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_zip_member_named_in_another_case", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -453,7 +526,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-name-in-another-case", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("the zip's README.md named readme.md",
+                       move(f"{ZIP}/README.md", f"{ZIP}/readme.md"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_zip_member_named_with_a_path", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -461,7 +535,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="zip-name-with-a-path", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("the zip's LICENSE in a folder, docs/LICENSE",
+                       move(f"{ZIP}/LICENSE", f"{ZIP}/docs/LICENSE"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_with_its_lines_out_of_order", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -469,7 +544,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="build-info-lines-swapped", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("BUILD-INFO.txt's second and third lines swapped",
+                       replace(BUILD_INFO, r"\A(.*\n)(.*\n)(.*\n)", r"\1\3\2"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_with_a_doubled_line", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -477,7 +553,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="build-info-line-doubled", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("BUILD-INFO.txt's second line doubled",
+                       replace(BUILD_INFO, r"\A(.*\n)(.*\n)", r"\1\2\2"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_of_another_version", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -485,7 +562,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="build-info-another-version", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("BUILD-INFO.txt names version 0.9.0",
+                       replace(BUILD_INFO, r"\AQuillory \S+", "Quillory 0.9.0"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_of_another_commit", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -493,7 +571,8 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="build-info-another-commit", clipboard=True, env={"GITHUB_SHA": JOB_COMMIT},
+        """, status=1, change=change(f"BUILD-INFO.txt names the source commit {'1' * 40}",
+                       source_commit("1" * 40), remake=CHECKSUMS), clipboard=True, env={"GITHUB_SHA": JOB_COMMIT},
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_with_uncommitted_changes", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -501,7 +580,9 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="build-info-uncommitted-changes", clipboard=True, env={"GITHUB_SHA": "2" * 40},
+        """, status=1, change=change(f"BUILD-INFO.txt names the source commit {'2' * 40}, with uncommitted "
+                       "changes", source_commit("2" * 40 + ", with uncommitted changes"),
+                       remake=CHECKSUMS), clipboard=True, env={"GITHUB_SHA": "2" * 40},
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_an_exe_that_is_not_the_build_infos", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -509,7 +590,9 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="exe-not-the-build-infos", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("another exe in the zip, both checksum files made to match it: only "
+                       "BUILD-INFO.txt's SHA-256 can tell",
+                       replace(f"{ZIP}/quillory.exe", b"DOS mode", b"DOS Mode"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_build_info_naming_another_certificate", POWERSHELL,
          RELEASE_SCRIPT, f"""
@@ -517,7 +600,9 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="build-info-certificate", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("BUILD-INFO.txt names another certificate's fingerprint",
+                       replace(BUILD_INFO, r"^(Signing certificate SHA-256: )[0-9a-f]*(\r)$",
+                               r"\g<1>" + "f" * 64 + r"\2"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="signed", windows_powershell="stand-in", summary=True),
     Case("release_script_refuses_a_signed_exe_changed_after_signing", POWERSHELL,
          RELEASE_SCRIPT, """
@@ -525,7 +610,10 @@ CASES = [
         run_release_script.ps1 ended with status 1
         Job summary:
         <end of output>
-        """, status=1, plant="changed-after-signing", clipboard=True, env=WITHOUT_GITHUB_SHA,
+        """, status=1, change=change("the signed exe changed after signing, its checksums and build info made to "
+                       "match: only the signature can tell",
+                       add(f"{ZIP}/quillory.exe", copy_of="{signed}/changed-after-signing.exe"),
+                       remake=("checksums", "build info")), clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="signed", windows_powershell="stand-in", summary=True),
 
     # --- The install trials' script, test_package_install.ps1 ---------------------------------
@@ -555,21 +643,23 @@ CASES = [
         Job summary:
         Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: Hash check failed!
         <end of output>
-        """, status=1, plant="zip-changed",
+        """, status=1, change=change("the zip changed after its manifest was written",
+                       append(ZIP, b"changed after its manifest was written")),
          release="unsigned", scoop=True, summary=True),
     Case("scoop_trial_fails_on_a_bin_the_zip_lacks", POWERSHELL, SCOOP_TRIAL, """
         run_scoop_trial.ps1 ended with status 1
         Job summary:
         Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: Creating shim for 'missing'. Can't shim 'missing.exe': File doesn't exist.
         <end of output>
-        """, status=1, plant="bin-missing",
+        """, status=1, change=change("the Scoop manifest's bin names a file the zip lacks",
+                       replace("quillory.json", '"bin": *"[^"]*"', '"bin": "missing.exe"')),
          release="unsigned", scoop=True, summary=True),
     Case("scoop_trial_fails_where_the_server_lacks_the_zip", POWERSHELL, SCOOP_TRIAL, """
         run_scoop_trial.ps1 ended with status 1
         Job summary:
         Failed: installing with Scoop from the release's manifest: scoop install --no-update-scoop http://127.0.0.1:{port}/quillory.json ended with status 1: The remote server returned an error: (404) Not Found. {message}
         <end of output>
-        """, status=1, plant="zip-not-served",
+        """, status=1, change=change("no zip for the release server to serve", delete(ZIP)),
          release="unsigned", scoop=True, summary=True),
     # The trials' parts under a pwsh step's 'Stop' preference: Scoop, run as a user's shell runs
     # it, goes on after an error of its own; Scoop's installer is taken only when it cloned
@@ -622,7 +712,9 @@ CASES = [
         Job summary:
         Failed: winget 1.12.460 refuses the winget manifests (status {number}; its findings are in the log).
         <end of output>
-        """, status=1, plant="inconsistent",
+        """, status=1, change=change("a winget locale file whose PackageVersion is another",
+                       replace("winget/*.locale.*.yaml", "^PackageVersion: .*$",
+                               "PackageVersion: '0.0.1'")),
          release="unsigned", summary=True),
     Case("winget_step_passes_with_a_warning_where_the_update_never_returns", POWERSHELL,
          winget_step("1.6.10121"), f"""

@@ -9,8 +9,10 @@ plants in one, and every retry of a start that Wine refused. The cases are rows 
 tests/wine/cases.py: each a name, a tier, a command, a planted change, the status and the lines
 it must end with. CMake registers one ctest test for each row of `list`.
 
-  drive.py list [--cases <table.py>]     the cases, as JSON, for CMake; refuses a row it does
-                                         not know, naming it
+  drive.py list --fixtures <a,b,...> [--cases <table.py>]
+                                         the cases, as JSON, for CMake, which gives the fixtures
+                                         its tests set up; refuses a row it does not know or
+                                         could not run, naming it
   drive.py run <case>                    runs a case and holds it to its row (status 77: skipped)
   drive.py servers start|stop            the 32-bit clipboards' servers, for a whole ctest run
   drive.py prefix <folder>               makes a 32-bit prefix (the build does, beside compiling)
@@ -46,6 +48,7 @@ its standard library, holds them in one program that reads a case's row as data.
 """
 import difflib
 import functools
+import hashlib
 import importlib.util
 import json
 import os
@@ -173,12 +176,27 @@ RELEASES = {"unsigned": "release", "signed": "signed_release"}
 FOLDERS = ("{release}", "{work}", "{scoop}")
 
 
-def problems_of(case, programs):
-    """What in a row the driver does not know, or what its fields and command disagree on."""
+def problems_of(case, programs, fixtures):
+    """What in a row the driver does not know, what it could not run (a field of another type
+    than a row's, a fixture that no test sets up, among fixtures), or what its fields and
+    command disagree on, among them a field that its kind of row does not read."""
     problems = []
     if case.unknown:
         problems.append(f"it gives fields no row has: {', '.join(case.unknown)} (a row has "
                         f"{', '.join(sorted(table.FIELDS))})")
+    for name, spec in table.Row.__dataclass_fields__.items():
+        value = getattr(case, name)
+        if value is None and spec.default is None:
+            continue  # a field that a row may leave out, as its change
+        if not isinstance(value, spec.type) or (spec.type is int and isinstance(value, bool)):
+            problems.append(f"its {name} is {value!r}, a {type(value).__name__}, not a "
+                            f"{spec.type.__name__}")
+    if problems:
+        return problems
+    missing = [fixture for fixture in case.fixtures if fixture not in fixtures]
+    if missing:
+        problems.append(f"it needs the fixture(s) {', '.join(missing)}, which no test sets up "
+                        f"({', '.join(sorted(fixtures))})")
     if case.tier not in DEFAULT_TIMEOUT:
         problems.append(f"it has no tier {case.tier!r}")
     program, arguments = case.command[0], case.command[1:]
@@ -209,27 +227,51 @@ def problems_of(case, programs):
                         f"{', '.join(WINDOWS_POWERSHELL)}")
     if (case.windows_powershell or case.summary) and program not in ACTIONS:
         problems.append("its windows_powershell or summary field is for a PowerShell script")
+    if case.clipboard and case.tier != table.POWERSHELL:
+        problems.append(f"its clipboard field labels a Windows' PowerShell row that uses its "
+                        f"prefix's clipboard; a {case.tier} row's clipboard is its tier's")
+    if case.cwd != "build" and program in ACTIONS:
+        problems.append("its cwd is for a program's row: a PowerShell script starts in the build "
+                        "tree")
     plant = PLANTS.get(case.plant)
     if case.plant and plant is None:
         problems.append(f"it plants {case.plant!r}, which is no plant of the driver's "
                         f"({', '.join(sorted(PLANTS))})")
-    elif plant and plant.files and not case.release:
-        problems.append(f"its plant {case.plant} changes a release, but it runs on none")
-    elif plant and not plant.files and f"drive.py planted: {plant.said}" not in expected_lines(case):
+    elif plant and f"drive.py planted: {plant.said}" not in expected_lines(case):
         problems.append(f"it expects no line \"drive.py planted: {plant.said}\", which the "
                         "driver notes as its plant acts")
+    if case.change:
+        problems.extend(change_problems(case))
     if case.cwd not in ("build", "source"):
         problems.append(f"its cwd is {case.cwd!r}, not build or source")
     return problems
 
 
-def listing(rows):
-    """The rows as CMake registers them, or each problem of each row, naming it."""
+def change_problems(case):
+    """What in a row's change the driver could not make."""
+    change, problems = case.change, []
+    if not case.release:
+        problems.append("its change changes a release, but it runs on none")
+    for operation in change.operations:
+        if not isinstance(operation, tuple) or not operation or operation[0] not in OPERATIONS:
+            problems.append(f"its change holds {operation!r}, which is no operation of the "
+                            f"driver's ({', '.join(OPERATIONS)})")
+    unknown = set(change.remake) - set(table.REMAKES)
+    if unknown:
+        problems.append(f"its change remakes {', '.join(sorted(unknown))}, which the driver does "
+                        f"not ({', '.join(table.REMAKES)})")
+    return problems
+
+
+def listing(rows, fixtures):
+    """The rows as CMake registers them, or each problem of each row, naming it. fixtures: the
+    ctest fixtures that the build's tests set up."""
     names = [case.name for case in rows]
     problems = [f"{name}: it is named twice" for name in sorted(set(names)) if names.count(name) > 1]
     programs = runner_programs()
     for case in rows:
-        problems.extend(f"{case.name}: {problem}" for problem in problems_of(case, programs))
+        problems.extend(f"{case.name}: {problem}"
+                        for problem in problems_of(case, programs, fixtures))
     if problems:
         sys.exit("\n".join(f"drive.py: case {problem}" for problem in problems))
     listed = []
@@ -479,7 +521,7 @@ def run_case(name):
     build = build_tree()
     config = settings(build)
     if case.tier == table.POWERSHELL and not config["powershell"]:
-        return cannot_run(case, "Windows' PowerShell is needed (tools/setup installs it where the "
+        return cannot_run("Windows' PowerShell is needed (tools/setup installs it where the "
                           ".NET SDK is, unless QUILLORY_WINDOWS_POWERSHELL=no)")
     started = time.monotonic()
     deadline = started + case_timeout(case)
@@ -519,15 +561,16 @@ def run_case(name):
     return verdict(case, status, said + output + no_time, {"version": config["version"]})
 
 
-def cannot_run(case, need):
-    """A case that needs what this machine lacks: skipped here (77), but failed in GitHub's jobs,
-    where a run without its Windows' PowerShell cases would pass as if whole."""
-    if os.environ.get("GITHUB_ACTIONS") == "true":
-        say(f"FAILED: {case.name}: {need}, and GitHub's jobs (GITHUB_ACTIONS=true) run every "
-            "Windows' PowerShell case.")
-        return 1
-    say(f"Skipped: {need}.")
-    return 77
+def cannot_run(need):
+    """A case that needs what this machine lacks: skipped here, failed in GitHub's jobs, as
+    tests/without_a_tool.txt says; gives the status."""
+    rule = dict(line.split(" ", 1) for line in
+                (SOURCE / "tests" / "without_a_tool.txt").read_text().splitlines()
+                if line and not line.startswith("#"))
+    variable, value = rule["where"].split("=", 1)
+    status, text = rule["failed" if os.environ.get(variable) == value else "skipped"].split(" ", 1)
+    say(text.replace("{need}", need))
+    return int(status)
 
 
 # What the driver notes where Windows' PowerShell ended with status 0 and printed nothing at all:
@@ -552,15 +595,15 @@ def wine_fault(status, output):
 
 
 def prepare(run, acts):
-    """What the row's fields ask before its command: its release, planted; the real Scoop; a
+    """What the row's fields ask before its command: its release, changed; the real Scoop; a
     run plant's change, where it acts on this attempt. Gives 77 where the real Scoop is not
     here."""
     case = run.case
     plant = PLANTS.get(case.plant)
     if case.release:
         run.release = lay_out_release(run, case.release)
-        if plant and plant.files:
-            plant_files(run, run.release)
+        if case.change:
+            make_change(run, run.release)
     if case.scoop:
         scoop = setting_path("QUILLORY_SCOOP")
         if not scoop or not (scoop / "bin" / "scoop.ps1").is_file():
@@ -571,7 +614,7 @@ def prepare(run, acts):
         # Writable, as the clone that Scoop's installer makes is: Scoop removes what it copied.
         shutil.copytree(scoop, run.work / "scoop")
         run.step(["chmod", "-R", "u+w", str(run.work / "scoop")])
-    if acts and not plant.files:
+    if acts:
         if plant.run:
             plant.run(run)
         run.note(f"drive.py planted: {plant.said}")
@@ -759,100 +802,105 @@ def lay_out_release(run, built):
     return release
 
 
-def repack(zip_file, change, work):
-    """Unpacks the zip, lets the change alter the files, packs what is then there again (each
-    file by its path, each empty folder as a folder) and makes its checksum anew, so that only
-    what the change did can tell."""
-    files = work / "repack"
-    files.mkdir()
-    subprocess.run(["cmake", "-E", "tar", "xf", str(zip_file)], cwd=files, check=True)
-    change(files)
-    zip_file.unlink()
-    members = sorted(str(path.relative_to(files)) for path in files.rglob("*")
-                     if path.is_file() or not any(path.iterdir()))
-    subprocess.run(["cmake", "-E", "tar", "cf", str(zip_file), "--format=zip", *members],
-                   cwd=files, check=True)
-    write_checksum(zip_file)
-
-
 def write_checksum(file, checksum_file=None):
     """A checksum file as sha256sum writes it; gives the SHA-256."""
-    digest = subprocess.run(["sha256sum", str(file)], check=True, capture_output=True,
-                            text=True).stdout.split()[0]
+    digest = hashlib.sha256(file.read_bytes()).hexdigest()
     (checksum_file or Path(f"{file}.sha256")).write_text(f"{digest}  {file.name}\n")
     return digest
 
 
-def replace_bytes(file, old, new):
-    file.write_bytes(file.read_bytes().replace(old, new, 1))
+def replace_in(file, pattern, text):
+    """A regular expression's every match, ^ and $ at each line, in the file's text, or in its
+    bytes where the pattern is bytes."""
+    if isinstance(pattern, bytes):
+        file.write_bytes(re.sub(pattern, text, file.read_bytes(), flags=re.MULTILINE))
+    else:
+        file.write_bytes(re.sub(pattern, text, file.read_bytes().decode("utf-8"),
+                                flags=re.MULTILINE).encode("utf-8"))
 
 
-def replace_in(file, pattern, replacement):
-    text = file.read_bytes().decode("utf-8")
-    file.write_bytes(re.sub(pattern, replacement, text, flags=re.MULTILINE).encode("utf-8"))
+def add_file(file, text, copy_of, folder):
+    file.parent.mkdir(parents=True, exist_ok=True)
+    if folder:
+        file.mkdir()
+    elif copy_of:
+        shutil.copyfile(copy_of, file)
+    else:
+        file.write_bytes(text if isinstance(text, bytes) else text.encode("utf-8"))
 
 
-def zip_of(release):
-    return next(release.glob("Quillory-*-win32.zip"))
+def append_to(file, text):
+    with open(file, "ab") as opened:
+        opened.write(text if isinstance(text, bytes) else text.encode("utf-8"))
 
 
-def change_after_signing(run, release):
-    """A signed exe changed after signing, with its checksums and build info made to match."""
-    def change(files):
-        shutil.copy(Path(run.config["paths"]["signed"]) / "changed-after-signing.exe",
-                    files / "quillory.exe")
-        digest = write_checksum(files / "quillory.exe", release / "quillory.exe.sha256")
-        replace_in(files / "BUILD-INFO.txt", r"^(quillory\.exe SHA-256: )[0-9a-f]*(\r)$",
-                   r"\g<1>" + digest + r"\2")
-    repack(zip_of(release), change, run.work)
+def move_file(file, to):
+    to.parent.mkdir(parents=True, exist_ok=True)
+    file.rename(to)
 
 
-def exe_not_the_build_infos(run, release):
-    def change(files):
-        replace_bytes(files / "quillory.exe", b"DOS mode", b"DOS Mode")
-        write_checksum(files / "quillory.exe", release / "quillory.exe.sha256")
-    repack(zip_of(release), change, run.work)
+def flip_byte(file, offset):
+    data = bytearray(file.read_bytes())
+    data[offset] ^= 0xFF
+    file.write_bytes(bytes(data))
 
 
-def build_info_line(number, change):
-    """A change to a line of BUILD-INFO.txt (1 its first), its line end kept: the line, changed
-    into a list of lines."""
-    def change_line(files):
-        info = files / "BUILD-INFO.txt"
-        lines = info.read_bytes().decode("utf-8").split("\r\n")
-        lines[number - 1:number] = change(lines[number - 1])
-        info.write_bytes("\r\n".join(lines).encode("utf-8"))
-    return lambda run, release: repack(zip_of(release), change_line, run.work)
+# What each operation of a row's change does to a file (cases.py's Change says which they are).
+OPERATIONS = {"replace": replace_in, "add": add_file, "append": append_to,
+              "delete": lambda file: file.unlink(), "move": move_file, "flip-byte": flip_byte}
 
 
-def swap_build_info_lines(files):
-    info = files / "BUILD-INFO.txt"
-    lines = info.read_bytes().split(b"\r\n")
-    lines[1], lines[2] = lines[2], lines[1]
-    info.write_bytes(b"\r\n".join(lines))
+def make_change(run, release):
+    """The row's change, in its copy of the release, from its words in the row: each operation
+    on the files its path names; the zip packed again, where it changed a member, with the
+    members it left (each file by its path, each empty folder as a folder), and what the row
+    asks remade to match. Refused where it changed nothing."""
+    change = run.case.change
+    version = run.config["version"]
+    filled = {"{version}": version, "{signed}": str(run.config["paths"].get("signed", ""))}
 
+    def fill(text):
+        for name, value in filled.items():
+            text = text.replace(name, value)
+        return text
+    zip_file = release / fill(table.ZIP)
+    members = run.work / "members"
 
-def build_info_commit(commit):
-    return lambda run, release: repack(zip_of(release), lambda files: replace_in(
-        files / "BUILD-INFO.txt", r"^Source commit: .*(\r)$", "Source commit: " +
-        (commit(run) if callable(commit) else commit) + r"\1"), run.work)
+    def files(path):
+        path = fill(path)
+        if path.startswith(f"{zip_file.name}/"):
+            if not members.exists():
+                members.mkdir()
+                subprocess.run(["cmake", "-E", "tar", "xf", str(zip_file)], cwd=members, check=True)
+            return [members / path[len(zip_file.name) + 1:]]
+        return sorted(release.glob(path)) or [release / path]
 
-
-def zip_files(change):
-    return lambda run, release: repack(zip_of(release), change, run.work)
-
-
-def move(old, new):
-    def move_file(files):
-        (files / new).parent.mkdir(parents=True, exist_ok=True)
-        (files / old).rename(files / new)
-    return move_file
-
-
-def only_the_end_to_end_suite(run, release):
-    programs = release / "windows-tests" / "runner-programs.txt"
-    kept = [line for line in runner_programs_lines(programs) if line.split()[0] == "end_to_end_tests"]
-    programs.write_text("\n".join(kept) + "\n")
+    before = files_of(release)
+    for operation, path, *arguments in change.operations:
+        if operation == "add":
+            text, copy_of = arguments
+            arguments = (text, fill(copy_of), path.endswith("/"))
+        elif operation == "move":
+            arguments = files(arguments[0])
+        for file in files(path):
+            OPERATIONS[operation](file, *arguments)
+    if members.exists():
+        if "build info" in change.remake:
+            digest = hashlib.sha256((members / "quillory.exe").read_bytes()).hexdigest()
+            replace_in(members / "BUILD-INFO.txt", r"^(quillory\.exe SHA-256: )[0-9a-f]*(\r)$",
+                       r"\g<1>" + digest + r"\2")
+        zip_file.unlink()
+        packed = sorted(str(path.relative_to(members)) for path in members.rglob("*")
+                        if path.is_file() or not any(path.iterdir()))
+        subprocess.run(["cmake", "-E", "tar", "cf", str(zip_file), "--format=zip", *packed],
+                       cwd=members, check=True)
+    if "checksums" in change.remake:
+        write_checksum(zip_file)
+        if (members / "quillory.exe").is_file():
+            write_checksum(members / "quillory.exe", release / "quillory.exe.sha256")
+    if files_of(release) == before:
+        raise SystemExit(f'drive.py: the change "{change.said}" changed nothing in {release}')
+    run.note(f"drive.py planted: {change.said}")
 
 
 def late_services(run):
@@ -861,15 +909,13 @@ def late_services(run):
 
 
 class Plant:
-    """A change a row plants, said in the words a maintainer reads. A file plant changes the
-    case's copy of its release, and the driver refuses one that changed no byte; a run plant
-    changes what the driver does, and the driver notes the line "drive.py planted: <said>" when
-    it acts, which the row expects."""
+    """A change to a row's run that needs code, said in the words a maintainer reads: it changes
+    what the driver does, and the driver notes the line "drive.py planted: <said>" when it acts,
+    which the row expects. (A change to a row's release is data, its change field.)"""
 
-    def __init__(self, said, files=None, run=None, arguments=(), first_attempt_only=False,
+    def __init__(self, said, run=None, arguments=(), first_attempt_only=False,
                  refuses_the_start=False, crashes_wine=False, script=""):
         self.said = said
-        self.files = files          # (run, release) -> None
         self.run = run              # (run) -> None, just before the command
         self.arguments = arguments  # added to the command
         self.first_attempt_only = first_attempt_only
@@ -881,77 +927,7 @@ class Plant:
         self.script = script
 
 
-def change_a_zip_byte(run, release):
-    with open(zip_of(release), "r+b") as file:
-        file.seek(100)
-        byte = file.read(1)[0]
-        file.seek(100)
-        file.write(bytes([byte ^ 0xFF]))
-
-
-def append_to_the_zip(run, release):
-    with open(zip_of(release), "ab") as file:
-        file.write(b"changed after its manifest was written")
-
-
 PLANTS = {
-    "zip-byte": Plant("a byte of the zip changed", files=change_a_zip_byte),
-    "exe-checksum": Plant("quillory.exe.sha256 names a SHA-256 that is not the exe's",
-                          files=lambda run, release: (release / "quillory.exe.sha256").write_text(
-                              "0" * 64 + "  quillory.exe\n")),
-    "zip-checksum-names-another-zip": Plant(
-        "the zip's checksum file names another zip",
-        files=lambda run, release: replace_in(
-            release / f"{zip_of(release).name}.sha256", r"  .*$", "  Quillory-0.9.0-win32.zip")),
-    "exe-not-the-build-infos": Plant(
-        "another exe in the zip, both checksum files made to match it: only BUILD-INFO.txt's "
-        "SHA-256 can tell", files=exe_not_the_build_infos),
-    "build-info-certificate": Plant(
-        "BUILD-INFO.txt names another certificate's fingerprint",
-        files=lambda run, release: repack(zip_of(release), lambda files: replace_in(
-            files / "BUILD-INFO.txt", r"^(Signing certificate SHA-256: )[0-9a-f]*(\r)$",
-            r"\g<1>" + "f" * 64 + r"\2"), run.work)),
-    "changed-after-signing": Plant(
-        "the signed exe changed after signing, its checksums and build info made to match: only "
-        "the signature can tell", files=change_after_signing),
-    "zip-file-more": Plant("the zip holds a file more", files=zip_files(
-        lambda files: (files / "extra.txt").write_text("a file the build does not pack\n"))),
-    "zip-file-fewer": Plant("the zip lacks LICENSE", files=zip_files(
-        lambda files: (files / "LICENSE").unlink())),
-    "zip-folder": Plant("the zip holds an empty folder", files=zip_files(
-        lambda files: (files / "extras").mkdir())),
-    "zip-name-in-another-case": Plant("the zip's README.md named readme.md", files=zip_files(
-        move("README.md", "readme.md"))),
-    "zip-name-with-a-path": Plant("the zip's LICENSE in a folder, docs/LICENSE", files=zip_files(
-        move("LICENSE", "docs/LICENSE"))),
-    "build-info-lines-swapped": Plant(
-        "BUILD-INFO.txt's second and third lines swapped",
-        files=lambda run, release: repack(zip_of(release), swap_build_info_lines, run.work)),
-    "build-info-line-doubled": Plant("BUILD-INFO.txt's second line doubled",
-                                     files=build_info_line(2, lambda line: [line, line])),
-    "build-info-another-version": Plant("BUILD-INFO.txt names version 0.9.0",
-                                        files=build_info_line(1, lambda line: ["Quillory 0.9.0"])),
-    "build-info-another-commit": Plant(f"BUILD-INFO.txt names the source commit {'1' * 40}",
-                                       files=build_info_commit("1" * 40)),
-    "build-info-uncommitted-changes": Plant(
-        f"BUILD-INFO.txt names the source commit {'2' * 40}, with uncommitted changes",
-        files=build_info_commit("2" * 40 + ", with uncommitted changes")),
-    "build-info-of-the-jobs-commit": Plant(
-        "BUILD-INFO.txt names the source commit that the case's GITHUB_SHA gives",
-        files=build_info_commit(lambda run: run.environment["GITHUB_SHA"])),
-    "zip-changed": Plant("the zip changed after its manifest was written",
-                         files=append_to_the_zip),
-    "bin-missing": Plant("the Scoop manifest's bin names a file the zip lacks",
-                         files=lambda run, release: replace_in(
-                             release / "quillory.json", r'"bin": *"[^"]*"', '"bin": "missing.exe"')),
-    "zip-not-served": Plant("no zip for the release server to serve",
-                            files=lambda run, release: zip_of(release).unlink()),
-    "only-the-end-to-end-suite": Plant(
-        "runner-programs.txt holds only end_to_end_tests", files=only_the_end_to_end_suite),
-    "inconsistent": Plant(
-        "a winget locale file whose PackageVersion is another",
-        files=lambda run, release: [replace_in(file, r"^PackageVersion: .*$", "PackageVersion: '0.0.1'")
-                                    for file in (release / "winget").glob("*.locale.*.yaml")]),
     "wine-refuses-the-first-start": Plant(
         "the first attempt run by run_in_console as after Wine refused its start",
         first_attempt_only=True, refuses_the_start=True),
@@ -978,16 +954,6 @@ PLANTS = {
 def files_of(folder):
     return {path.relative_to(folder): path.read_bytes()
             for path in sorted(folder.rglob("*")) if path.is_file()}
-
-
-def plant_files(run, release):
-    """The row's file plant, in its copy of the release; refused where it changed nothing."""
-    plant = PLANTS[run.case.plant]
-    before = files_of(release)
-    plant.files(run, release)
-    if files_of(release) == before:
-        raise SystemExit(f"drive.py: the plant {run.case.plant} changed nothing in {release}")
-    run.note(f"drive.py planted: {plant.said}")
 
 
 def powershell_script(run, script, *arguments):
@@ -1048,15 +1014,19 @@ def main(arguments):
         say(__doc__)
         return 2
     command, rest = arguments[0], arguments[1:]
-    if command == "list" and not rest:
-        print(json.dumps(listing(table.CASES)))
-        return 0
-    if command == "list" and len(rest) == 2 and rest[0] == "--cases":
-        # Another table, as the planted bad rows' (tests/wine/planted/bad_rows.py).
-        planted_file = importlib.util.spec_from_file_location("planted_cases", rest[1])
-        planted = importlib.util.module_from_spec(planted_file)
-        planted_file.loader.exec_module(planted)
-        print(json.dumps(listing(planted.CASES)))
+    if command == "list" and len(rest) in (2, 4) and rest[0] == "--fixtures":
+        fixtures = [fixture for fixture in rest[1].split(",") if fixture]
+        rows = table.CASES
+        if rest[2:3] == ["--cases"]:
+            # Another table, as the planted bad rows' (tests/wine/planted/bad_rows.py).
+            planted_file = importlib.util.spec_from_file_location("planted_cases", rest[3])
+            planted = importlib.util.module_from_spec(planted_file)
+            planted_file.loader.exec_module(planted)
+            rows = planted.CASES
+        elif rest[2:]:
+            say(__doc__)
+            return 2
+        print(json.dumps(listing(rows, fixtures)))
         return 0
     if command == "run" and len(rest) == 1:
         return run_case(rest[0])

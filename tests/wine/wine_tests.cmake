@@ -77,8 +77,18 @@ add_test(NAME wine_server_stop COMMAND ${drive} servers stop WORKING_DIRECTORY $
 set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server TIMEOUT 180)
 set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT 180)
 
-# A test for each row.
-execute_process(COMMAND ${drive} list OUTPUT_VARIABLE cases COMMAND_ERROR_IS_FATAL ANY)
+# A test for each row, whose fixtures must be ones that a test of this folder sets up.
+get_property(folder_tests DIRECTORY PROPERTY TESTS)
+set(fixtures_set_up "")
+foreach(test IN LISTS folder_tests)
+  get_test_property(${test} FIXTURES_SETUP setup)
+  if(setup)
+    list(APPEND fixtures_set_up ${setup})
+  endif()
+endforeach()
+list(JOIN fixtures_set_up "," fixtures_set_up)
+execute_process(COMMAND ${drive} list --fixtures "${fixtures_set_up}" OUTPUT_VARIABLE cases
+                COMMAND_ERROR_IS_FATAL ANY)
 string(JSON last_case LENGTH "${cases}")
 math(EXPR last_case "${last_case} - 1")
 foreach(index RANGE ${last_case})
@@ -112,7 +122,7 @@ add_exact_test(windows_powershell_case_without_it_is_skipped_saying_so 77
   "Skipped: ${needs_windows_powershell}.\n<end of output>"
   COMMAND ${drive} run annotation_keeps_its_whole_text)
 add_exact_test(windows_powershell_case_without_it_fails_in_github_jobs 1
-  "FAILED: annotation_keeps_its_whole_text: ${needs_windows_powershell}, and GitHub's jobs (GITHUB_ACTIONS=true) run every Windows' PowerShell case.\n<end of output>"
+  "Failed: ${needs_windows_powershell}, and GitHub's jobs (GITHUB_ACTIONS=true) run every test that runs here.\n<end of output>"
   COMMAND ${drive} run annotation_keeps_its_whole_text)
 # The first names the planted tree as the guide's export does, from the project folder (ctest
 # runs it in a folder of the build tree); the second by its whole path.

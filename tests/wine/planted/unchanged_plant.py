@@ -1,5 +1,5 @@
-"""A file plant that changes nothing, which the driver must refuse: bin-missing, in a release
-whose Scoop manifest names missing.exe already.
+"""A change that changes nothing, which the driver must refuse: the Scoop manifest's bin made
+missing.exe, in a release whose Scoop manifest names missing.exe already.
   unchanged_plant.py <scratch folder>"""
 import sys
 from pathlib import Path
@@ -10,7 +10,10 @@ import drive  # found through the path above
 release = Path(sys.argv[1]) / "release"
 release.mkdir(parents=True, exist_ok=True)
 (release / "quillory.json").write_text('{ "bin": "missing.exe" }\n')
-run = drive.Run(drive.table.Case("planted", drive.table.WINE, ("powershell",), "", plant="bin-missing"),
-                {}, {}, Path(sys.argv[1]), 0)
-drive.plant_files(run, release)
+change = drive.table.change("the Scoop manifest's bin names a file the zip lacks",
+                            drive.table.replace("quillory.json", '"bin": *"[^"]*"',
+                                                '"bin": "missing.exe"'))
+run = drive.Run(drive.table.Case("planted", drive.table.WINE, ("powershell",), "", change=change),
+                {"version": "1.0.0", "paths": {}}, {}, Path(sys.argv[1]), 0)
+drive.make_change(run, release)
 print("planted:", *run.output)
