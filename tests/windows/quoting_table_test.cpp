@@ -3,6 +3,7 @@
 // the README itself, so that what users copy is what was run.
 //   quoting_table_tests [GoogleTest options] --readme=<README.md> [--every-shell]
 //                       [--powershell-argument-passing=<mode>] [--rows-that-tell-modes-apart]
+//                       [--print-table]
 // With --rows-that-tell-modes-apart, only the PowerShell 7.3 cells of the rows whose PowerShell
 // 7.3 and Windows PowerShell 5.1 cells differ: the rows that arguments passed as 5.1 passes them
 // must get wrong. With QUILLORY_README_ROW set to a row's test name (SayQuoteHiQuote), only that
@@ -10,7 +11,8 @@
 //                       [<path to the quillory.exe under test>]
 // Without --every-shell, a shell that is missing (Wine has only a stub of Windows PowerShell)
 // is reported once, by name, as not run, and its cells left out; with it, a missing shell fails
-// its cells.
+// its cells. With --print-table, it prints every cell as it read it, a line each, its test's
+// name first, and runs none: the cases under Wine hold that to their own reading of the table.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -64,6 +66,7 @@ void PrintTo(const Cell& cell, std::ostream* out) {
 
 bool every_shell_required = false;
 bool modes_apart_only = false;
+bool print_table = false;
 // A line each PowerShell 7 script runs before its cell: a planted fault, which the table must
 // catch, such as argument passing as before 7.3.
 std::string powershell_argument_passing;
@@ -141,10 +144,28 @@ std::vector<Cell> ReadTable(std::istream& readme, std::string& problem) {
     }
     return cells;
   };
-  // A cell's inline code; "an empty text" stands for the empty text in the first column.
+  // A cell's inline code, read as GitHub reads a code span: opened and closed by runs of as many
+  // backticks, between which the code holds no run of that many, and a space dropped inside
+  // each end where both ends have one and the code is not all spaces (`` a`b `` is a`b); "an
+  // empty text" stands for the empty text in the first column.
   const auto code = [&problem](const std::string& cell) {
-    if (cell.size() >= 2 && cell.front() == '`' && cell.back() == '`') {
-      return cell.substr(1, cell.size() - 2);
+    const size_t ticks = cell.find_first_not_of('`');
+    if (ticks != 0 && ticks != std::string::npos && cell.size() > 2 * ticks &&
+        cell.ends_with(std::string(ticks, '`')) && cell[cell.size() - ticks - 1] != '`') {
+      std::string inside = cell.substr(ticks, cell.size() - (2 * ticks));
+      bool closes_early = false;
+      for (size_t run = inside.find('`'); run != std::string::npos;) {
+        const size_t end = std::min(inside.find_first_not_of('`', run), inside.size());
+        closes_early = closes_early || end - run == ticks;
+        run = inside.find('`', end);
+      }
+      if (!closes_early) {
+        if (inside.size() >= 2 && inside.front() == ' ' && inside.back() == ' ' &&
+            inside.find_first_not_of(' ') != std::string::npos) {
+          inside = inside.substr(1, inside.size() - 2);
+        }
+        return inside;
+      }
     }
     if (cell != "an empty text") {
       problem = "a cell that is not inline code: " + cell;
@@ -394,6 +415,8 @@ int main(int argc, char** argv) {
       every_shell_required = true;
     } else if (option == "--rows-that-tell-modes-apart") {
       modes_apart_only = true;
+    } else if (option == "--print-table") {
+      print_table = true;
     } else if (option == "--as-if-powershell-ran-no-script") {
       as_if_powershell_ran_no_script = true;
     } else if (option.starts_with("--powershell-argument-passing=")) {
@@ -417,6 +440,14 @@ int main(int argc, char** argv) {
   if (!problem.empty()) {
     std::fprintf(stderr, "quoting_table_tests: %s has %s\n", readme_path.c_str(), problem.c_str());
     return 1;
+  }
+  if (print_table) {
+    for (const Cell& cell : cells) {
+      std::cout << NameOf(cell.column->heading, false) << "_" << NameOf(cell.text_to_copy) << ": ";
+      PrintTo(cell, &std::cout);
+      std::cout << "\n";
+    }
+    return 0;
   }
   if (!KeepRowsAsked(readme_path)) {
     return 1;

@@ -154,7 +154,9 @@ PUNCTUATION = {
     "{": "LeftBrace", "|": "Pipe", "}": "RightBrace", "~": "Tilde"}
 
 
-def row_name(text):
+def row_name(text, spell_punctuation=True):
+    """As quoting_table_test.cpp's NameOf: a column's heading gives its letters and digits alone
+    (spell_punctuation False)."""
     name, word_start = "", True
     for character in text:
         if character.isascii() and character.isalnum():
@@ -162,6 +164,8 @@ def row_name(text):
             word_start = False
             continue
         word_start = True
+        if not spell_punctuation:
+            continue
         if character in PUNCTUATION:
             name += PUNCTUATION[character]
         elif character > " ":
@@ -176,11 +180,27 @@ class ReadmeRow:
     cells: dict  # a column's heading: its command
 
 
-def readme_rows(readme=Path(__file__).resolve().parents[2] / "README.md"):
-    """The README's quoting table, row by row, read as GitHub reads it: cells split at each pipe
-    but an escaped one, each cell's inline code, "an empty text" for the empty text."""
+def code_span(cell):
+    """A cell's inline code, read as GitHub reads a code span: opened and closed by runs of as
+    many backticks, between which the code holds no run of that many, and a space dropped inside
+    each end where both ends have one and the code is not all spaces (`` a`b `` is a`b); "" for
+    any other cell ("an empty text")."""
+    ticks = len(cell) - len(cell.lstrip("`"))
+    if 0 < ticks and len(cell) > 2 * ticks and cell.endswith("`" * ticks) and cell[-ticks - 1] != "`":
+        inside = cell[ticks:-ticks]
+        if all(len(run) != ticks for run in re.findall(r"`+", inside)):
+            if len(inside) >= 2 and inside[0] == inside[-1] == " " and inside.strip(" "):
+                inside = inside[1:-1]
+            return inside
+    return ""
+
+
+def readme_rows(lines):
+    """The quoting table of a README's lines, row by row, read as GitHub reads it: cells split
+    at each pipe but an escaped one, each cell's inline code, "an empty text" for the empty
+    text."""
     rows, headings = [], None
-    for line in readme.read_text(encoding="utf-8").splitlines():
+    for line in lines:
         if headings is None:
             if line.startswith("| To copy "):
                 headings = [cell.strip() for cell in re.split(r"(?<!\\)\|", line)[1:-1]]
@@ -190,12 +210,20 @@ def readme_rows(readme=Path(__file__).resolve().parents[2] / "README.md"):
         cells = [cell.strip().replace("\\|", "|") for cell in re.split(r"(?<!\\)\|", line)[1:-1]]
         if set(cells[0]) <= {"-"}:
             continue
-        code = [cell[1:-1] if cell.startswith("`") else "" for cell in cells]
+        code = [code_span(cell) for cell in cells]
         rows.append(ReadmeRow(row_name(code[0]), code[0], dict(zip(headings[1:], code[1:]))))
     return rows
 
 
-README_ROWS = readme_rows()
+SOURCE = Path(__file__).resolve().parents[2]
+README_LINES = (SOURCE / "README.md").read_text(encoding="utf-8").splitlines()
+README_ROWS = readme_rows(README_LINES)
+# The rows that tests/windows/readme_with_more_rows.cmake adds after the table's last row in a
+# copy of the README, as its quoting table can hold them: read as the README's rows are.
+MORE_ROWS = readme_rows(
+    [next(line for line in README_LINES if line.startswith("| To copy ")),
+     *(line for line in (SOURCE / "tests" / "windows" / "more_readme_rows.md").read_text(
+         encoding="utf-8").splitlines() if line.startswith("|"))])
 # The rows a run takes: one, where QUILLORY_README_ROW names it (as quoting_table_test does).
 ROW_ASKED = os.environ.get("QUILLORY_README_ROW")
 ROWS_RUN = [row for row in README_ROWS if not ROW_ASKED or row.name == ROW_ASKED]
@@ -390,18 +418,30 @@ CASES = [
           f"where GetParam() = {PS73}: {row.cells[PS73]} (to copy: {row.text})"
           for row in TELL_MODES_APART]]), status=1, cwd="source", clipboard=True,
          env={"QUILLORY_README_ROW": None}),
-    # Rows a README can hold, in a copy of it with more rows: a pipe escaped as GitHub's tables
-    # take it, and two texts that differ in their punctuation alone, each its own test.
+    # Rows a README can hold, in a copy of it with more rows (tests/windows/more_readme_rows.md):
+    # a pipe escaped as GitHub's tables take it, a backtick in a code span of two, and two texts
+    # that differ in their punctuation alone, each its own test.
     Case("quoting_table_takes_escaped_pipes_and_punctuation", CLIPBOARD,
          ("quoting_table_tests", GTEST, "--readme=readme-with-more-rows.md",
-          "--gtest_filter=*_APipeB:*_AAmpB"), """
+          "--gtest_filter=*_APipeB:*_AAmpB:*_ABackquoteB"), """
         [       OK ] Readme/QuotingTable.CellCopiesItsText/CmdExe_APipeB ({number} ms)
         [       OK ] Readme/QuotingTable.CellCopiesItsText/BatchFile_APipeB ({number} ms)
         [       OK ] Readme/QuotingTable.CellCopiesItsText/CmdExe_AAmpB ({number} ms)
         [       OK ] Readme/QuotingTable.CellCopiesItsText/BatchFile_AAmpB ({number} ms)
-        [  PASSED  ] 4 tests.
+        [       OK ] Readme/QuotingTable.CellCopiesItsText/CmdExe_ABackquoteB ({number} ms)
+        [       OK ] Readme/QuotingTable.CellCopiesItsText/BatchFile_ABackquoteB ({number} ms)
+        [  PASSED  ] 6 tests.
         <end of output>
         """, fixtures=("readme_with_more_rows",), env={"QUILLORY_README_ROW": None}),
+    # The program reads that copy's table as these rows do, cell for cell: the two readers of
+    # the README, its own and the cases', held to the same rows.
+    Case("quoting_table_reads_every_cell_as_the_cases_do", WINE,
+         ("quoting_table_tests", "--readme=readme-with-more-rows.md", "--print-table"),
+         "\n".join([*(f"{row_name(heading, False)}_{row.name}: {heading}: {command} "
+                       f"(to copy: {row.text})"
+                       for row in README_ROWS + MORE_ROWS for heading, command in row.cells.items()),
+                     "<end of output>"]),
+         fixtures=("readme_with_more_rows",), env={"QUILLORY_README_ROW": None}),
     # A row name that is none of the README's is refused, naming every row's.
     Case("quoting_table_names_the_rows_for_an_unknown_row", WINE,
          ("quoting_table_tests", GTEST, README), "\n".join([

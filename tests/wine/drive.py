@@ -574,9 +574,9 @@ def cannot_run(need):
 
 
 # What the driver notes where Windows' PowerShell ended with status 0 and printed nothing at all:
-# it ran no script, which Wine's now and then does (seen with
-# release_script_refuses_an_exe_that_is_not_the_build_infos), since every script a row runs
-# prints a line as it starts its work. A script that printed nothing would fail its row anyway.
+# it ran no script, which Wine's now and then does (seen with a release-script refusal), since
+# every script a row runs prints a line as it starts its work. A script that printed nothing
+# would fail its row anyway.
 NO_SCRIPT_RAN = ("drive.py: Windows' PowerShell ended with status 0 and printed nothing: it ran "
                  "no script")
 
