@@ -86,6 +86,9 @@ WINE_FAULT_SAID = {
     # Wine's PowerShell now and then ends at once, with status 0, before running its script
     # (quoting_table_test.cpp).
     "kPowerShellRanNoScript": "Wine's PowerShell ended without running a script",
+    # Wine's PowerShell now and then starts without its file system drives, and then knows none
+    # of its own cmdlets (seen in a quoting-table cell's script): its own line.
+    "kPowerShellLostItsDrives": "Wine's PowerShell started without its file system drives",
 }
 
 
@@ -939,6 +942,9 @@ PLANTS = {
     "powershell-prints-nothing-the-first-time": Plant(
         "the first attempt's script one that prints nothing", first_attempt_only=True,
         script="tests/wine/planted/prints_nothing.ps1"),
+    "powershell-loses-its-drives-the-first-time": Plant(
+        "the first attempt's script one that prints what Wine's PowerShell prints without its "
+        "drives", first_attempt_only=True, script="tests/wine/planted/prints_lost_drives.ps1"),
     "powershell-runs-no-script-the-first-time": Plant(
         "the first attempt's PowerShell cells taken as not run", first_attempt_only=True,
         arguments=("--as-if-powershell-ran-no-script",)),
