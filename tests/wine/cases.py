@@ -81,7 +81,6 @@ def flip_byte(path, offset):
 
 
 ZIP = "Quillory-{version}-win32.zip"
-OPERATIONS = ("replace", "add", "append", "delete", "move", "flip-byte")
 REMAKES = ("checksums", "build info")
 
 
