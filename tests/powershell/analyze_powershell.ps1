@@ -45,7 +45,8 @@ if ($PSCmdlet.ParameterSetName -eq 'Save') {
 # A relative QUILLORY_POWERSHELL_MODULES is taken from the project folder, where the guide's
 # commands run (ctest runs this in a folder of the build tree).
 $setting = if ($env:QUILLORY_POWERSHELL_MODULES) {
-  [IO.Path]::GetFullPath($env:QUILLORY_POWERSHELL_MODULES, (Join-Path $PSScriptRoot '..' '..'))
+  [IO.Path]::GetFullPath($env:QUILLORY_POWERSHELL_MODULES,
+    (Join-Path -Path $PSScriptRoot -ChildPath '..' -AdditionalChildPath '..'))
 }
 $folders = @($setting) + $Modules | Where-Object { $_ }
 foreach ($folder in $folders) {
@@ -59,7 +60,7 @@ if (-not (Get-Module -ListAvailable PSScriptAnalyzer | Where-Object Version -EQ 
       'build/powershell-modules where the PowerShell Gallery answers)'
     # Skipped here, failed in GitHub's jobs, as tests/without_a_tool.txt says.
     $rule = @{}
-    Get-Content -LiteralPath (Join-Path $PSScriptRoot '..' 'without_a_tool.txt') |
+    Get-Content -LiteralPath (Join-Path -Path $PSScriptRoot -ChildPath '..' -AdditionalChildPath 'without_a_tool.txt') |
       Where-Object { $_ -and -not $_.StartsWith('#') } |
       ForEach-Object { $what, $said = $_.Split(' ', 2); $rule[$what] = $said }
     $variable, $value = $rule['where'].Split('=', 2)

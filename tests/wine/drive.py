@@ -187,13 +187,13 @@ def problems_of(case, programs, fixtures):
     if case.unknown:
         problems.append(f"it gives fields no row has: {', '.join(case.unknown)} (a row has "
                         f"{', '.join(sorted(table.FIELDS))})")
-    for name, spec in table.Row.__dataclass_fields__.items():
+    for name, declared in table.Row.__dataclass_fields__.items():
         value = getattr(case, name)
-        if value is None and spec.default is None:
+        if value is None and declared.default is None:
             continue  # a field that a row may leave out, as its change
-        if not isinstance(value, spec.type) or (spec.type is int and isinstance(value, bool)):
+        if not isinstance(value, declared.type) or (declared.type is int and isinstance(value, bool)):
             problems.append(f"its {name} is {value!r}, a {type(value).__name__}, not a "
-                            f"{spec.type.__name__}")
+                            f"{declared.type.__name__}")
     if problems:
         return problems
     missing = [fixture for fixture in case.fixtures if fixture not in fixtures]
@@ -298,15 +298,12 @@ def listing(rows, fixtures):
     return listed
 
 
-def runner_programs_lines(path=SOURCE / "tests" / "windows" / "runner_programs.txt"):
-    """The lines of runner_programs.txt (or of a release's runner-programs.txt), each a program
-    of ours that the runners run against the exe, its first word the program's name."""
-    return [line for line in path.read_text().splitlines()
-            if line.strip() and not line.startswith("#")]
-
-
 def runner_programs():
-    return [line.split()[0] for line in runner_programs_lines()]
+    """The programs of tests/windows/runner_programs.txt, which the runners run against the exe:
+    the first word of each of its lines."""
+    path = SOURCE / "tests" / "windows" / "runner_programs.txt"
+    return [line.split()[0] for line in path.read_text().splitlines()
+            if line.strip() and not line.startswith("#")]
 
 
 # ---------------------------------------------------------------------------------------------
