@@ -50,28 +50,8 @@ add_test(NAME archive_unpack
                  -DZIP_NAME=${release_archive_name}.zip -DSOURCE=${PROJECT_SOURCE_DIR}
                  "-DREPOSITORY=${QUILLORY_GITHUB_REPOSITORY}" "-DPACKAGES=${toolchain_packages}"
                  -P ${PROJECT_SOURCE_DIR}/tests/release/unpack_archive.cmake)
-# A user's check of a release's build info: it matches this machine and the exe rebuilds to its
-# SHA-256; with one version changed in a copy, it names that package.
-set(release_build_info ${PROJECT_BINARY_DIR}/archive-check/unpacked/BUILD-INFO.txt)
-set(rebuilt_lines [[
-Rebuilding quillory.exe in {path} (log: {path})
-The rebuilt quillory.exe has the recorded SHA-256 {hash}.]])
-add_exact_test(release_check_matches_its_build_info 0 "\
-The installed toolchain matches ${release_build_info}.
-${rebuilt_lines}
-<end of output>"
-  COMMAND ${PROJECT_SOURCE_DIR}/tools/check_release ${release_build_info})
-set(changed_build_info ${PROJECT_BINARY_DIR}/archive-check/changed-BUILD-INFO.txt)
-# Its status is 0: a differing package is named, and fails the check only through the bytes.
-add_exact_test(release_check_names_a_changed_package 0 "\
-cmake: recorded 0.0-planted, installed {message}
-${rebuilt_lines}
-<end of output>"
-  COMMAND ${PROJECT_SOURCE_DIR}/tests/tools/plant_copy.sh ${release_build_info}
-          ${changed_build_info} "s/^  cmake .*/  cmake 0.0-planted\r/"
-          ${PROJECT_SOURCE_DIR}/tools/check_release ${changed_build_info})
-set_tests_properties(release_check_matches_its_build_info release_check_names_a_changed_package
-                     PROPERTIES FIXTURES_REQUIRED archive RESOURCE_LOCK release_check)
+# A user's check of a release's build info, and the exe checks on the signed exe, are rows of
+# tests/checks.py, which need these fixtures.
 set_tests_properties(archive_unpack PROPERTIES FIXTURES_SETUP archive)
 # A certificate in the caller's environment would sign this archive: it is the unsigned one.
 execute_process(COMMAND ${PROJECT_SOURCE_DIR}/tools/sign_exe --settings
@@ -107,44 +87,12 @@ add_test(NAME signed_release_gathered
                  -DOUT=${signed}/gathered -P ${PROJECT_SOURCE_DIR}/cmake/gather_release.cmake)
 set_tests_properties(signed_release_gathered PROPERTIES FIXTURES_SETUP signed_release
                      FIXTURES_REQUIRED signed_archive)
-add_exact_test(signed_exe_passes_the_exe_check 0 "\
--- ${signed}/unpacked/quillory.exe: PE32 i386, image {number} bytes (reference {number}), signed (certificate table {number} bytes), imports KERNEL32.dll;msvcrt.dll;USER32.dll
-<end of output>"
-  COMMAND ${check_exe} -DEXE=${signed}/unpacked/quillory.exe -DAS_BUILT=$<TARGET_FILE:quillory>
-          -P ${PROJECT_SOURCE_DIR}/tests/release/check_exe.cmake)
-# A signed exe the exe check refuses, with what it must say, which it prints only as it fails.
-function(add_refused_signed_exe_test name exe refusal)
-  add_exact_test(exe_check_refuses_${name} 1 "\
-CMake Error at {path} (message):
-   ${signed}/${exe}${refusal}
-<end of output>"
-    COMMAND ${check_exe} -DEXE=${signed}/${exe} -DAS_BUILT=$<TARGET_FILE:quillory> ${ARGN}
-            -P ${PROJECT_SOURCE_DIR}/tests/release/check_exe.cmake)
-  set(refused_signed_exe_tests ${refused_signed_exe_tests} exe_check_refuses_${name} PARENT_SCOPE)
-endfunction()
-set(refused_signed_exe_tests "")
-set(one_signature "a release's exe may carry one signature, of at most")
-add_refused_signed_exe_test(a_nested_second_signature nested-signature.exe
-  " carries a second signature, nested in the first: ${one_signature} ${QUILLORY_SIGNATURE_MAX_BYTES} bytes")
-add_refused_signed_exe_test(a_signature_over_its_allowance unpacked/quillory.exe
-  "'s signature takes {number} bytes, over its allowance: ${one_signature} 1024 bytes"
-  -DSIGNATURE_MAX_BYTES=1024)
-add_refused_signed_exe_test(a_byte_changed_after_signing changed-after-signing.exe
-  ", without its signature, is not the exe as built ($<TARGET_FILE:quillory>)")
 # What a program that the test run starts finds in its environment: no signing setting, which
 # tools/release keeps for the signing alone; it names any it finds, never its value. It runs in
 # every tools/release, whose test run this is.
 add_test(NAME test_run_environment_holds_no_signing_setting
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/record_test_environment.sh
                  ${PROJECT_BINARY_DIR}/test-run-environment.txt)
-# A signing setting planted in it is named, and its value never shown.
-add_exact_test(test_run_environment_check_names_a_planted_signing_setting 1 [[
-QUILLORY_SIGNING_PASSWORD
-<end of output>]]
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/record_test_environment.sh
-          ${PROJECT_BINARY_DIR}/planted-test-run-environment.txt)
-set_tests_properties(test_run_environment_check_names_a_planted_signing_setting PROPERTIES
-  ENVIRONMENT QUILLORY_SIGNING_PASSWORD=planted-password)
 # tools/release's packing with a certificate, as an owner's release job runs it, in a staged copy
 # of the checkout.
 add_test(NAME signed_release_made_by_tools_release
@@ -153,29 +101,3 @@ add_test(NAME signed_release_made_by_tools_release
 # It runs inside every release job, and so does its packing: with GitHub's variables.
 set_tests_properties(signed_release_made_by_tools_release PROPERTIES TIMEOUT 300
                      ENVIRONMENT "${github_job_environment}")
-
-# A user's check of the signed release's exe, and of one changed after signing or signed by
-# another certificate.
-set(signed_build_info ${signed}/unpacked/BUILD-INFO.txt)
-function(add_signed_release_check name exe status lines)
-  add_exact_test(${name} ${status} "\
-The installed toolchain matches ${signed_build_info}.
-${rebuilt_lines}
-${lines}
-<end of output>"
-    COMMAND ${PROJECT_SOURCE_DIR}/tools/check_release ${signed_build_info} ${signed}/${exe})
-  set(signed_release_checks ${signed_release_checks} ${name} PARENT_SCOPE)
-endfunction()
-set(signed_release_checks "")
-add_signed_release_check(release_check_accepts_the_signed_exe unpacked/quillory.exe 0
-  "${signed}/unpacked/quillory.exe is the recorded one, signed as recorded, and, as built, the rebuilt exe.")
-add_signed_release_check(release_check_refuses_a_byte_changed_after_signing
-  changed-after-signing.exe 1 "\
-${signed}/changed-after-signing.exe has SHA-256 {hash}, not the recorded {hash}.
-${signed}/changed-after-signing.exe without its signature is not the rebuilt exe.")
-add_signed_release_check(release_check_refuses_another_certificate other-certificate.exe 1 "\
-${signed}/other-certificate.exe has SHA-256 {hash}, not the recorded {hash}.
-${signed}/other-certificate.exe is not signed by the recorded certificate; it has: Signed by: CN=Quillory other test signing; Signing certificate SHA-256: {hash}.")
-set_tests_properties(signed_exe_passes_the_exe_check ${refused_signed_exe_tests}
-                     ${signed_release_checks} PROPERTIES FIXTURES_REQUIRED signed_archive)
-set_tests_properties(${signed_release_checks} PROPERTIES RESOURCE_LOCK release_check)

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The Windows build's tests under Wine: the one program that starts Wine for them.
+"""The table's driver: the one program that starts Wine for the Windows build's tests, and the
+runner of every check whose output is judged.
 
 It owns the Wine side: the 32-bit prefixes (the build tree's, and the clipboards' that the
 clipboard cases take turns on), their servers and the build tree's lock, the 64-bit template
@@ -7,7 +8,9 @@ and each Windows' PowerShell case's prefix made from it, the run of Windows' Pow
 console of its own, the release folders the release's scripts run on and the change a case
 plants in one, and every retry of a start that Wine refused. The cases are rows of
 tests/wine/cases.py: each a name, a tier, a command, a planted change, the status and the lines
-it must end with. CMake registers one ctest test for each row of `list`.
+it must end with. CMake registers one ctest test for each row of `list`. The checks that are
+not Windows programs are rows of tests/checks.py, run by `check` and judged by the same verdict;
+CMake registers one test for each row of a group's `checks`.
 
   drive.py list --fixtures <a,b,...> [--cases <table.py>]
                                          the cases, as JSON, for CMake, which gives the fixtures
@@ -18,9 +21,11 @@ it must end with. CMake registers one ctest test for each row of `list`.
   drive.py prefix <folder>               makes a 32-bit prefix (the build does, beside compiling)
   drive.py template                      makes the 64-bit prefixes' template
   drive.py check-registered [<tree>]     no test of the tree starts Wine or an .exe but through this
-  drive.py expect <name> <status> <lines> <command>...
-                                         a check that is not Wine's, held to its lines and status
-                                         as a row is
+  drive.py checks --group <group> --fixtures <a,b,...> [--checks <table.py>]
+                                         a group's checks, as JSON, for CMake; refuses a row of
+                                         the table it does not know or could not run, naming it
+  drive.py check <check>                 runs a check in the build tree it is run in (its
+                                         checks.json) and holds it to its row
 
 The build tree's settings (its programs, Windows' PowerShell, the releases the cases run on)
 are in <build tree>/windows-cases.json, which CMake writes; the build tree is the working
@@ -66,6 +71,8 @@ HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent.parent
 sys.path.insert(0, str(HERE))
 import cases as table  # beside this file, found through the path above
+sys.path.insert(0, str(SOURCE / "tests"))
+import checks as check_table  # tests/checks.py, found through the path above
 
 # How many 32-bit clipboards the clipboard cases take turns on: each a prefix with a server and a
 # lock of its own, so that three turns go on at once.
@@ -603,7 +610,9 @@ def prepare(run, acts):
     if case.release:
         run.release = lay_out_release(run, case.release)
         if case.change:
-            make_change(run, run.release)
+            run.note(make_change(case.change, run.release, {
+                "version": run.config["version"],
+                "signed": run.config["paths"].get("signed", "")}, run.work))
     if case.scoop:
         scoop = setting_path("QUILLORY_SCOOP")
         if not scoop or not (scoop / "bin" / "scoop.ps1").is_file():
@@ -689,6 +698,8 @@ def expected_lines(case):
 
 
 END_OF_OUTPUT = "<end of output>"
+# A row's first line where its output must be exactly its lines: nothing before, between or after.
+ONLY_THESE_LINES = "<only these lines>"
 
 
 # A line in which a script or program of ours says that something failed: test_release.ps1's
@@ -710,28 +721,18 @@ def nearest_line(expected, lines):
     return best
 
 
-def expect(name, status, lines, command):
-    """A check that is not Wine's, held as a row is: a command, its output and stderr as one,
-    to the lines given and the status. A status 77 is its own skip, passed on, unless it is the
-    status asked for."""
-    case = table.Row(name, table.WINE, tuple(command), lines, status=int(status))
-    ended = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, check=False)
-    output = ended.stdout.decode("utf-8", "replace").splitlines()
-    if ended.returncode == 77 and case.status != 77:
-        say(*output)
-        return 77
-    return verdict(case, ended.returncode, output, where="its test's CMake")
-
-
 def verdict(case, status, output, exact=None, where="tests/wine/cases.py"):
     """The case passes when it ended with its status and its output holds its lines in order
-    (to its end, where the row ends them with <end of output>); else this says first what
-    differs, a failure that the output itself names before all, then prints the whole output.
-    exact: the build tree's values that placeholders such as {version} stand for."""
+    (to its end, where the row ends them with <end of output>; and nothing else at all, where
+    it starts them with <only these lines>); else this says first what differs, a failure that
+    the output itself names before all, then prints the whole output. exact: the build tree's
+    values that placeholders such as {version} stand for."""
     expected = expected_lines(case)
-    to_the_end = bool(expected) and expected[-1] == END_OF_OUTPUT
-    if to_the_end:
+    only = bool(expected) and expected[0] == ONLY_THESE_LINES
+    if only:
+        expected.pop(0)
+    to_the_end = only or (bool(expected) and expected[-1] == END_OF_OUTPUT)
+    if to_the_end and not only:
         expected.pop()
     while output and not output[-1].strip():
         output.pop()
@@ -745,7 +746,9 @@ def verdict(case, status, output, exact=None, where="tests/wine/cases.py"):
     position = 0
     for line in expected:
         pattern = line_pattern(line, exact)
-        index = next((index for index in range(position, len(output))
+        # Where only these lines may be, each is the output's next line.
+        window = position + 1 if only else len(output)
+        index = next((index for index in range(position, min(window, len(output)))
                       if pattern.match(output[index])), None)
         if index is None:
             break
@@ -753,14 +756,20 @@ def verdict(case, status, output, exact=None, where="tests/wine/cases.py"):
         position = index + 1
     if len(found) < len(expected):
         missing = expected[len(found)]
-        after = f"after its line {found[-1] + 1}" if found else "anywhere"
-        problems.append(f"its output lacks expected line {len(found) + 1} of {len(expected)} "
-                        f"{after}:")
-        problems.append(f"  expected: {missing}")
-        nearest = nearest_line(missing, output[position:])
-        if nearest is not None:
-            problems.append(f"  nearest:  line {position + nearest + 1}: "
-                            f"{output[position + nearest]}")
+        if only:
+            problems.append(f"its line {position + 1} is not expected line {len(found) + 1} of "
+                            f"{len(expected)}, and only those lines may be there:")
+            problems.append(f"  expected: {missing}")
+            problems.append(f"  its line: {output[position] if position < len(output) else '(none: the output ends)'}")
+        else:
+            after = f"after its line {found[-1] + 1}" if found else "anywhere"
+            problems.append(f"its output lacks expected line {len(found) + 1} of "
+                            f"{len(expected)} {after}:")
+            problems.append(f"  expected: {missing}")
+            nearest = nearest_line(missing, output[position:])
+            if nearest is not None:
+                problems.append(f"  nearest:  line {position + nearest + 1}: "
+                                f"{output[position + nearest]}")
     elif to_the_end and position < len(output):
         last = f"after its last expected line, {found[-1] + 1}" if found else "where none was expected"
         problems.append(f"its output goes on {last}:")
@@ -850,40 +859,48 @@ OPERATIONS = {"replace": replace_in, "add": add_file, "append": append_to,
               "delete": lambda file: file.unlink(), "move": move_file, "flip-byte": flip_byte}
 
 
-def make_change(run, release):
-    """The row's change, in its copy of the release, from its words in the row: each operation
-    on the files its path names; the zip packed again, where it changed a member, with the
-    members it left (each file by its path, each empty folder as a folder), and what the row
-    asks remade to match. Refused where it changed nothing."""
-    change = run.case.change
-    version = run.config["version"]
-    filled = {"{version}": version, "{signed}": str(run.config["paths"].get("signed", ""))}
+def fill(text, values):
+    """Each {<name>} of the values in a text, by its value; any other brace as it is."""
+    return re.sub(r"\{(\w+)\}", lambda found: str(values.get(found.group(1), found.group(0))),
+                  text)
 
-    def fill(text):
-        for name, value in filled.items():
-            text = text.replace(name, value)
-        return text
-    zip_file = release / fill(table.ZIP)
-    members = run.work / "members"
+
+def make_change(change, folder, values, scratch):
+    """A row's change, in its folder (a copy of its release, or a check's {planted}), from its
+    words in the row: each operation on the files its path names, {<name>} in its paths and
+    texts filled from values; the zip packed again, where it changed a member, with the members
+    it left (each file by its path, each empty folder as a folder), and what the row asks
+    remade to match. Refused where it changed nothing, or where a replace matched nothing.
+    Gives the line the driver notes."""
+    zip_file = folder / fill(table.ZIP, values)
+    members = scratch / "members"
 
     def files(path):
-        path = fill(path)
+        path = fill(path, values)
         if path.startswith(f"{zip_file.name}/"):
             if not members.exists():
                 members.mkdir()
                 subprocess.run(["cmake", "-E", "tar", "xf", str(zip_file)], cwd=members, check=True)
             return [members / path[len(zip_file.name) + 1:]]
-        return sorted(release.glob(path)) or [release / path]
+        return sorted(folder.glob(path)) or [folder / path]
 
-    before = files_of(release)
+    before = files_of(folder)
     for operation, path, *arguments in change.operations:
         if operation == "add":
             text, copy_of = arguments
-            arguments = (text, fill(copy_of), path.endswith("/"))
+            arguments = (fill(text, values) if isinstance(text, str) else text,
+                         fill(copy_of, values), path.endswith("/"))
+        elif operation == "append" and isinstance(arguments[0], str):
+            arguments = (fill(arguments[0], values),)
         elif operation == "move":
             arguments = files(arguments[0])
-        for file in files(path):
+        named = files(path)
+        was = [file.read_bytes() if file.is_file() else None for file in named]
+        for file in named:
             OPERATIONS[operation](file, *arguments)
+        if operation == "replace" and was == [file.read_bytes() for file in named]:
+            raise SystemExit(f'drive.py: the change "{change.said}" changed nothing in {folder}: '
+                             f"its replace of {arguments[0]!r} in {path} changed no byte")
     if members.exists():
         if "build info" in change.remake:
             digest = hashlib.sha256((members / "quillory.exe").read_bytes()).hexdigest()
@@ -897,10 +914,10 @@ def make_change(run, release):
     if "checksums" in change.remake:
         write_checksum(zip_file)
         if (members / "quillory.exe").is_file():
-            write_checksum(members / "quillory.exe", release / "quillory.exe.sha256")
-    if files_of(release) == before:
-        raise SystemExit(f'drive.py: the change "{change.said}" changed nothing in {release}')
-    run.note(f"drive.py planted: {change.said}")
+            write_checksum(members / "quillory.exe", folder / "quillory.exe.sha256")
+    if files_of(folder) == before:
+        raise SystemExit(f'drive.py: the change "{change.said}" changed nothing in {folder}')
+    return f"drive.py planted: {change.said}"
 
 
 def late_services(run):
@@ -1012,6 +1029,146 @@ def check_registered(tree):
     return 1 if found else 0
 
 
+# ---------------------------------------------------------------------------------------------
+# The checks of tests/checks.py, which are not Windows programs
+
+def braces(text):
+    return set(re.findall(r"\{(\w+)\}", text))
+
+
+def check_words(row):
+    """Every text of a row in which the driver fills settings and folders, but its expected
+    lines: its command, environment, folder and change."""
+    words = [*row.command, row.cwd, *(value for value in row.env.values() if value)]
+    for operation in row.change.operations if row.change else ():
+        words.extend(part for part in operation[1:] if isinstance(part, str))
+    return words
+
+
+def check_problems(row, fixtures):
+    """What in a check's row the driver does not know or could not run, as for a case's;
+    fixtures None where its group is registered elsewhere, which sets up its own."""
+    problems = []
+    if row.unknown:
+        problems.append(f"it gives fields no row has: {', '.join(row.unknown)} (a row has "
+                        f"{', '.join(sorted(check_table.FIELDS))})")
+    for name, declared in check_table.Check.__dataclass_fields__.items():
+        value = getattr(row, name)
+        if value is None and declared.default is None:
+            continue
+        if not isinstance(value, declared.type) or (declared.type is int and isinstance(value, bool)):
+            problems.append(f"its {name} is {value!r}, a {type(value).__name__}, not a "
+                            f"{declared.type.__name__}")
+    if problems:
+        return problems
+    if row.group not in check_table.GROUPS:
+        problems.append(f"its group is {row.group!r}, not one of {', '.join(check_table.GROUPS)}")
+    if not row.command or not all(isinstance(word, str) for word in row.command):
+        problems.append("its command is no program with its arguments, each a string")
+        return problems
+    program = Path(row.command[0]).name
+    if program in WINE_PROGRAMS or program.lower().endswith(".exe"):
+        problems.append(f"it runs {row.command[0]}: a Windows program is a row of "
+                        "tests/wine/cases.py, which the driver runs under Wine")
+    known = set(check_table.SETTINGS) | set(check_table.FOLDERS)
+    unknown = set().union(*map(braces, check_words(row))) - known
+    if unknown:
+        problems.append(f"it names {', '.join(sorted(unknown))}, which is no setting or folder "
+                        f"the driver fills ({', '.join(sorted(known))})")
+    unknown = braces(row.expect) - known - set(PLACEHOLDERS)
+    if unknown:
+        problems.append(f"its expected lines name {', '.join(sorted(unknown))}, which is no "
+                        "setting, folder or placeholder")
+    lines = expected_lines(row)
+    if ONLY_THESE_LINES in lines[1:] or (lines and lines[0] == ONLY_THESE_LINES
+                                         and END_OF_OUTPUT in lines):
+        problems.append(f"its expected lines hold {ONLY_THESE_LINES} but as their first line, "
+                        f"or with {END_OF_OUTPUT}")
+    missing = [fixture for fixture in row.fixtures if fixtures is not None and fixture not in fixtures]
+    if missing:
+        problems.append(f"it needs the fixture(s) {', '.join(missing)}, which no test sets up "
+                        f"({', '.join(sorted(fixtures))})")
+    if row.change:
+        for operation in row.change.operations:
+            if not isinstance(operation, tuple) or not operation or operation[0] not in OPERATIONS:
+                problems.append(f"its change holds {operation!r}, which is no operation of the "
+                                f"driver's ({', '.join(OPERATIONS)})")
+        if row.change.remake:
+            problems.append("its change remakes what only a release has")
+        if f"drive.py planted: {row.change.said}" not in lines:
+            problems.append(f"it expects no line \"drive.py planted: {row.change.said}\", which "
+                            "the driver notes as its change is made")
+    return problems
+
+
+def check_listing(group, fixtures, rows):
+    """A group's checks as CMake registers them, or each problem of each row of the table,
+    naming it. fixtures: those that the build's tests set up, to which the rows' own add."""
+    names = [row.name for row in rows]
+    problems = [f"{name}: it is named twice" for name in sorted(set(names)) if names.count(name) > 1]
+    fixtures = {*fixtures, *(getattr(row, "sets_up", "") for row in rows
+                             if getattr(row, "group", "") == group)} - {""}
+    for row in rows:
+        problems.extend(f"{row.name}: {problem}" for problem in check_problems(
+            row, fixtures if getattr(row, "group", group) == group else None))
+    if problems:
+        sys.exit("\n".join(f"drive.py: check {problem}" for problem in problems))
+    return [{"name": row.name, "fixtures": list(row.fixtures), "sets_up": row.sets_up,
+             "lock": row.lock} for row in rows if row.group == group]
+
+
+def run_check(name):
+    """Runs a check in the build tree it is run in, and holds it to its row."""
+    row = next((row for row in check_table.CHECKS if row.name == name), None)
+    if row is None:
+        sys.exit(f"drive.py: no check {name} in tests/checks.py")
+    path = Path.cwd() / "checks.json"
+    if not path.is_file():
+        sys.exit(f"drive.py: no {path}: run it from a build tree, which CMake configured")
+    config = json.loads(path.read_text())
+    work = Path.cwd() / "checks" / name
+    values = {**config["settings"], "planted": str(work / "planted"), "work": str(work / "work"),
+              "planted_from_project": os.path.relpath(work / "planted", config["settings"]["source"])}
+    used = set().union(*map(braces, check_words(row)))
+    for tool in sorted(used & set(check_table.MISSING)):
+        if not values[tool]:
+            say(check_table.MISSING[tool])
+            return 1
+    for tool in sorted(used & set(check_table.NEEDED)):
+        if not values[tool]:
+            return cannot_run(check_table.NEEDED[tool])
+    shutil.rmtree(work, ignore_errors=True)
+    (work / "planted").mkdir(parents=True)
+    (work / "work").mkdir()
+    output = []
+    if row.change:
+        output.append(make_change(row.change, work / "planted", values, work))
+    environment = dict(os.environ)
+    if row.github_job:
+        environment.update(config["github_job"])
+    for variable, value in row.env.items():
+        if value is None:
+            environment.pop(variable, None)
+        else:
+            environment[variable] = fill(value, values)
+    ended = subprocess.run([fill(word, values) for word in row.command], cwd=fill(row.cwd, values),
+                           env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, check=False)
+    output.extend(ended.stdout.decode("utf-8", "replace").splitlines())
+    if ended.returncode == 77 and row.status != 77:
+        say(*output)
+        return 77
+    return verdict(row, ended.returncode, output, values, where="tests/checks.py")
+
+
+def planted_table(path, name):
+    """A table of planted rows, as tests/wine/planted/bad_rows.py's: its list of that name."""
+    planted_file = importlib.util.spec_from_file_location("planted_rows", path)
+    planted = importlib.util.module_from_spec(planted_file)
+    planted_file.loader.exec_module(planted)
+    return getattr(planted, name)
+
+
 def main(arguments):
     if not arguments:
         say(__doc__)
@@ -1021,16 +1178,25 @@ def main(arguments):
         fixtures = [fixture for fixture in rest[1].split(",") if fixture]
         rows = table.CASES
         if rest[2:3] == ["--cases"]:
-            # Another table, as the planted bad rows' (tests/wine/planted/bad_rows.py).
-            planted_file = importlib.util.spec_from_file_location("planted_cases", rest[3])
-            planted = importlib.util.module_from_spec(planted_file)
-            planted_file.loader.exec_module(planted)
-            rows = planted.CASES
+            rows = planted_table(rest[3], "CASES")
         elif rest[2:]:
             say(__doc__)
             return 2
         print(json.dumps(listing(rows, fixtures)))
         return 0
+    if (command == "checks" and len(rest) in (4, 6) and rest[0] == "--group"
+            and rest[2] == "--fixtures"):
+        fixtures = [fixture for fixture in rest[3].split(",") if fixture]
+        rows = check_table.CHECKS
+        if rest[4:5] == ["--checks"]:
+            rows = planted_table(rest[5], "CHECKS")
+        elif rest[4:]:
+            say(__doc__)
+            return 2
+        print(json.dumps(check_listing(rest[1], fixtures, rows)))
+        return 0
+    if command == "check" and len(rest) == 1:
+        return run_check(rest[0])
     if command == "run" and len(rest) == 1:
         return run_case(rest[0])
     if command == "servers" and rest in (["start"], ["stop"]):
@@ -1040,8 +1206,6 @@ def main(arguments):
         return 0
     if command == "template" and not rest:
         return make_template(settings(build_tree()))
-    if command == "expect" and len(rest) >= 4:
-        return expect(rest[0], rest[1], rest[2], rest[3:])
     if command == "check-registered" and len(rest) <= 1:
         return check_registered(Path(rest[0]) if rest else build_tree())
     say(__doc__)

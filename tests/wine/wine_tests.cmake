@@ -4,8 +4,6 @@
 # writes the build tree's settings for it, makes its prefixes beside the compiling, and registers
 # one test for each row it lists, with the row's labels, clipboard lock, fixtures and timeout.
 
-find_program(PYTHON3 python3 REQUIRED)
-set(drive ${PYTHON3} ${PROJECT_SOURCE_DIR}/tests/wine/drive.py)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/tests/wine/cases.py ${PROJECT_SOURCE_DIR}/tests/wine/drive.py
              ${PROJECT_SOURCE_DIR}/tests/windows/runner_programs.txt)
@@ -78,14 +76,7 @@ set_tests_properties(wine_server_start PROPERTIES FIXTURES_SETUP wine_server TIM
 set_tests_properties(wine_server_stop PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT 180)
 
 # A test for each row, whose fixtures must be ones that a test of this folder sets up.
-get_property(folder_tests DIRECTORY PROPERTY TESTS)
-set(fixtures_set_up "")
-foreach(test IN LISTS folder_tests)
-  get_test_property(${test} FIXTURES_SETUP setup)
-  if(setup)
-    list(APPEND fixtures_set_up ${setup})
-  endif()
-endforeach()
+fixtures_set_up_here(fixtures_set_up)
 list(JOIN fixtures_set_up "," fixtures_set_up)
 execute_process(COMMAND ${drive} list --fixtures "${fixtures_set_up}" OUTPUT_VARIABLE cases
                 COMMAND_ERROR_IS_FATAL ANY)
@@ -113,38 +104,7 @@ foreach(index RANGE ${last_case})
   endif()
 endforeach()
 
-# A Windows' PowerShell case where there is none (a build tree planted without it): skipped
-# here, saying what it needs; failed in GitHub's jobs, which must run every case that runs here.
-set(planted_without_powershell ${PROJECT_BINARY_DIR}/planted-without-powershell)
-file(WRITE ${planted_without_powershell}/windows-cases.json "{\"powershell\": {}}\n")
-set(needs_windows_powershell "Windows' PowerShell is needed (tools/setup installs it where the .NET SDK is, unless QUILLORY_WINDOWS_POWERSHELL=no)")
-add_exact_test(windows_powershell_case_without_it_is_skipped_saying_so 77
-  "Skipped: ${needs_windows_powershell}.\n<end of output>"
-  COMMAND ${drive} run annotation_keeps_its_whole_text)
-add_exact_test(windows_powershell_case_without_it_fails_in_github_jobs 1
-  "Failed: ${needs_windows_powershell}, and GitHub's jobs (GITHUB_ACTIONS=true) run every test that runs here.\n<end of output>"
-  COMMAND ${drive} run annotation_keeps_its_whole_text)
-# The first names the planted tree as the guide's export does, from the project folder (ctest
-# runs it in a folder of the build tree); the second by its whole path.
-file(RELATIVE_PATH planted_from_project ${PROJECT_SOURCE_DIR} ${planted_without_powershell})
-set_tests_properties(windows_powershell_case_without_it_is_skipped_saying_so PROPERTIES
-  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_from_project};GITHUB_ACTIONS=")
-set_tests_properties(windows_powershell_case_without_it_fails_in_github_jobs PROPERTIES
-  ENVIRONMENT "QUILLORY_WINDOWS_BUILD=${planted_without_powershell};${github_job_environment}")
-
 # Right by construction: no test starts Wine or a Windows program but through the driver; and
 # the check names each planted one that does, in a test list of its own.
 add_test(NAME windows_tests_start_wine_only_through_the_driver
          COMMAND ${drive} check-registered ${PROJECT_BINARY_DIR})
-set(planted_tests ${PROJECT_BINARY_DIR}/planted-windows-tests)
-file(WRITE ${planted_tests}/CTestTestfile.cmake
-"add_test(shell_starting_wine sh -c \"cd /tmp && wine cmd /c exit\")
-add_test(windows_program_run_directly ${PROJECT_BINARY_DIR}/end_to_end_tests.exe)
-add_test(case_through_the_driver ${PYTHON3} ${PROJECT_SOURCE_DIR}/tests/wine/drive.py run end_to_end)
-")
-add_exact_test(windows_test_check_names_each_planted_start_of_wine 1 [[
-shell_starting_wine starts Wine or a Windows program without tests/wine/drive.py: make it a row of tests/wine/cases.py
-windows_program_run_directly starts Wine or a Windows program without tests/wine/drive.py: make it a row of tests/wine/cases.py
-3 test(s), 2 starting Wine without the driver
-<end of output>]]
-  COMMAND ${drive} check-registered ${planted_tests})
