@@ -11,9 +11,10 @@ what each changes); `drive.py list` refuses a row whose fields, arguments or pla
 know, naming the row.
 
 The expected lines must appear in the case's output in this order, each whole; other lines may
-come between them. A line "<end of output>" says the output ends there. Only what truly varies
-is a placeholder: {number}, {tests} (GoogleTest's "0 tests", "1 test"),
-{hash} (a SHA-256), {hex}, {port}, {path}, and {message} (text in Wine's or Windows' own words).
+come between them. A line "<end of output>" says the output ends there; a first line "<only
+these lines>" says the output is exactly them, nothing before, between or after. Only what
+truly varies is a placeholder: {number}, {tests} (GoogleTest's "0 tests", "1 test"), {hash} (a
+SHA-256), {hex}, {port}, {path}, and {message} (text in Wine's or Windows' own words).
 {version} is the project's version, exactly as the build tree records it. Lines that name the
 README's quoting-table rows are made from README.md itself (readme_rows), so that a release's
 new version or a new README row changes no row here.
