@@ -186,21 +186,33 @@ RELEASES = {"unsigned": "release", "signed": "signed_release"}
 FOLDERS = ("{release}", "{work}", "{scoop}")
 
 
-def problems_of(case, programs, fixtures):
-    """What in a row the driver does not know, what it could not run (a field of another type
-    than a row's, a fixture that no test sets up, among fixtures), or what its fields and
-    command disagree on, among them a field that its kind of row does not read."""
+def field_problems(row, declaration, fields):
+    """A row's fields that no row of its table has, and those of another type than declared."""
     problems = []
-    if case.unknown:
-        problems.append(f"it gives fields no row has: {', '.join(case.unknown)} (a row has "
-                        f"{', '.join(sorted(table.FIELDS))})")
-    for name, declared in table.Row.__dataclass_fields__.items():
-        value = getattr(case, name)
+    if row.unknown:
+        problems.append(f"it gives fields no row has: {', '.join(row.unknown)} (a row has "
+                        f"{', '.join(sorted(fields))})")
+    for name, declared in declaration.__dataclass_fields__.items():
+        value = getattr(row, name)
         if value is None and declared.default is None:
             continue  # a field that a row may leave out, as its change
         if not isinstance(value, declared.type) or (declared.type is int and isinstance(value, bool)):
             problems.append(f"its {name} is {value!r}, a {type(value).__name__}, not a "
                             f"{declared.type.__name__}")
+    return problems
+
+
+def operation_problems(change):
+    return [f"its change holds {operation!r}, which is no operation of the driver's "
+            f"({', '.join(OPERATIONS)})" for operation in change.operations
+            if not isinstance(operation, tuple) or not operation or operation[0] not in OPERATIONS]
+
+
+def problems_of(case, programs, fixtures):
+    """What in a row the driver does not know, what it could not run (a field of another type
+    than a row's, a fixture that no test sets up, among fixtures), or what its fields and
+    command disagree on, among them a field that its kind of row does not read."""
+    problems = field_problems(case, table.Row, table.FIELDS)
     if problems:
         return problems
     missing = [fixture for fixture in case.fixtures if fixture not in fixtures]
@@ -262,10 +274,7 @@ def change_problems(case):
     change, problems = case.change, []
     if not case.release:
         problems.append("its change changes a release, but it runs on none")
-    for operation in change.operations:
-        if not isinstance(operation, tuple) or not operation or operation[0] not in OPERATIONS:
-            problems.append(f"its change holds {operation!r}, which is no operation of the "
-                            f"driver's ({', '.join(OPERATIONS)})")
+    problems.extend(operation_problems(change))
     unknown = set(change.remake) - set(table.REMAKES)
     if unknown:
         problems.append(f"its change remakes {', '.join(sorted(unknown))}, which the driver does "
@@ -1048,17 +1057,7 @@ def check_words(row):
 def check_problems(row, fixtures):
     """What in a check's row the driver does not know or could not run, as for a case's;
     fixtures None where its group is registered elsewhere, which sets up its own."""
-    problems = []
-    if row.unknown:
-        problems.append(f"it gives fields no row has: {', '.join(row.unknown)} (a row has "
-                        f"{', '.join(sorted(check_table.FIELDS))})")
-    for name, declared in check_table.Check.__dataclass_fields__.items():
-        value = getattr(row, name)
-        if value is None and declared.default is None:
-            continue
-        if not isinstance(value, declared.type) or (declared.type is int and isinstance(value, bool)):
-            problems.append(f"its {name} is {value!r}, a {type(value).__name__}, not a "
-                            f"{declared.type.__name__}")
+    problems = field_problems(row, check_table.Check, check_table.FIELDS)
     if problems:
         return problems
     if row.group not in check_table.GROUPS:
@@ -1089,10 +1088,7 @@ def check_problems(row, fixtures):
         problems.append(f"it needs the fixture(s) {', '.join(missing)}, which no test sets up "
                         f"({', '.join(sorted(fixtures))})")
     if row.change:
-        for operation in row.change.operations:
-            if not isinstance(operation, tuple) or not operation or operation[0] not in OPERATIONS:
-                problems.append(f"its change holds {operation!r}, which is no operation of the "
-                                f"driver's ({', '.join(OPERATIONS)})")
+        problems.extend(operation_problems(row.change))
         if row.change.remake:
             problems.append("its change remakes what only a release has")
         if f"drive.py planted: {row.change.said}" not in lines:
@@ -1169,32 +1165,32 @@ def planted_table(path, name):
     return getattr(planted, name)
 
 
+def listed(rest, option, name, rows):
+    """A listing's fixtures (<a,b,...>) and rows: the table's, or a planted table's after the
+    option; no rows where the arguments are not those."""
+    fixtures = [fixture for fixture in rest[0].split(",") if fixture] if rest else []
+    if len(rest) == 1:
+        return rows, fixtures
+    if len(rest) == 3 and rest[1] == option:
+        return planted_table(rest[2], name), fixtures
+    return None, fixtures
+
+
 def main(arguments):
     if not arguments:
         say(__doc__)
         return 2
     command, rest = arguments[0], arguments[1:]
-    if command == "list" and len(rest) in (2, 4) and rest[0] == "--fixtures":
-        fixtures = [fixture for fixture in rest[1].split(",") if fixture]
-        rows = table.CASES
-        if rest[2:3] == ["--cases"]:
-            rows = planted_table(rest[3], "CASES")
-        elif rest[2:]:
-            say(__doc__)
-            return 2
-        print(json.dumps(listing(rows, fixtures)))
-        return 0
-    if (command == "checks" and len(rest) in (4, 6) and rest[0] == "--group"
-            and rest[2] == "--fixtures"):
-        fixtures = [fixture for fixture in rest[3].split(",") if fixture]
-        rows = check_table.CHECKS
-        if rest[4:5] == ["--checks"]:
-            rows = planted_table(rest[5], "CHECKS")
-        elif rest[4:]:
-            say(__doc__)
-            return 2
-        print(json.dumps(check_listing(rest[1], fixtures, rows)))
-        return 0
+    if command == "list" and rest[:1] == ["--fixtures"] and rest[2:3] in ([], ["--cases"]):
+        rows, fixtures = listed(rest[1:], "--cases", "CASES", table.CASES)
+        if rows is not None:
+            print(json.dumps(listing(rows, fixtures)))
+            return 0
+    if command == "checks" and rest[:1] == ["--group"] and rest[2:3] == ["--fixtures"]:
+        rows, fixtures = listed(rest[3:], "--checks", "CHECKS", check_table.CHECKS)
+        if rows is not None:
+            print(json.dumps(check_listing(rest[1], fixtures, rows)))
+            return 0
     if command == "check" and len(rest) == 1:
         return run_check(rest[0])
     if command == "run" and len(rest) == 1:
