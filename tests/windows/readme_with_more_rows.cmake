@@ -3,11 +3,12 @@
 # then.
 #   cmake -DREADME=<README.md> -DROWS=<more_readme_rows.md> -DCOPY=<file> -P readme_with_more_rows.cmake
 file(READ ${README} readme)
-string(REGEX MATCH "\n\\| an empty text [^\n]*\n" last_row "${readme}")
-if(NOT last_row)
-  message(FATAL_ERROR "${README} has no quoting table row for an empty text to add rows after")
+# The table: its heading row and every row after it, to the first line that is not one.
+string(REGEX MATCH "\n\\| To copy [^\n]*\n(\\|[^\n]*\n)*" table "${readme}")
+if(NOT table)
+  message(FATAL_ERROR "${README} has no quoting table (a row that starts \"| To copy\")")
 endif()
 file(STRINGS ${ROWS} rows REGEX "^\\|")
 list(JOIN rows "\n" rows)
-string(REPLACE "${last_row}" "${last_row}${rows}\n" readme "${readme}")
+string(REPLACE "${table}" "${table}${rows}\n" readme "${readme}")
 file(WRITE ${COPY} "${readme}")
