@@ -282,11 +282,15 @@ def change_problems(case):
     return problems
 
 
+def named_twice(names):
+    return [f"{name}: it is named twice" for name in sorted(set(names)) if names.count(name) > 1]
+
+
 def listing(rows, fixtures):
     """The rows as CMake registers them, or each problem of each row, naming it. fixtures: the
     ctest fixtures that the build's tests set up."""
     names = [case.name for case in rows]
-    problems = [f"{name}: it is named twice" for name in sorted(set(names)) if names.count(name) > 1]
+    problems = named_twice(names)
     programs = runner_programs()
     for case in rows:
         problems.extend(f"{case.name}: {problem}"
@@ -769,7 +773,8 @@ def verdict(case, status, output, exact=None, where="tests/wine/cases.py"):
             problems.append(f"its line {position + 1} is not expected line {len(found) + 1} of "
                             f"{len(expected)}, and only those lines may be there:")
             problems.append(f"  expected: {missing}")
-            problems.append(f"  its line: {output[position] if position < len(output) else '(none: the output ends)'}")
+            actual = output[position] if position < len(output) else "(none: the output ends)"
+            problems.append(f"  its line: {actual}")
         else:
             after = f"after its line {found[-1] + 1}" if found else "anywhere"
             problems.append(f"its output lacks expected line {len(found) + 1} of "
@@ -1083,7 +1088,8 @@ def check_problems(row, fixtures):
                                          and END_OF_OUTPUT in lines):
         problems.append(f"its expected lines hold {ONLY_THESE_LINES} but as their first line, "
                         f"or with {END_OF_OUTPUT}")
-    missing = [fixture for fixture in row.fixtures if fixtures is not None and fixture not in fixtures]
+    missing = [fixture for fixture in row.fixtures
+               if fixtures is not None and fixture not in fixtures]
     if missing:
         problems.append(f"it needs the fixture(s) {', '.join(missing)}, which no test sets up "
                         f"({', '.join(sorted(fixtures))})")
@@ -1101,12 +1107,11 @@ def check_listing(group, fixtures, rows):
     """A group's checks as CMake registers them, or each problem of each row of the table,
     naming it. fixtures: those that the build's tests set up, to which the rows' own add."""
     names = [row.name for row in rows]
-    problems = [f"{name}: it is named twice" for name in sorted(set(names)) if names.count(name) > 1]
-    fixtures = {*fixtures, *(getattr(row, "sets_up", "") for row in rows
-                             if getattr(row, "group", "") == group)} - {""}
+    problems = named_twice(names)
+    fixtures = {*fixtures, *(row.sets_up for row in rows if row.group == group)} - {""}
     for row in rows:
         problems.extend(f"{row.name}: {problem}" for problem in check_problems(
-            row, fixtures if getattr(row, "group", group) == group else None))
+            row, fixtures if row.group == group else None))
     if problems:
         sys.exit("\n".join(f"drive.py: check {problem}" for problem in problems))
     return [{"name": row.name, "fixtures": list(row.fixtures), "sets_up": row.sets_up,
@@ -1123,8 +1128,9 @@ def run_check(name):
         sys.exit(f"drive.py: no {path}: run it from a build tree, which CMake configured")
     config = json.loads(path.read_text())
     work = Path.cwd() / "checks" / name
-    values = {**config["settings"], "planted": str(work / "planted"), "work": str(work / "work"),
-              "planted_from_project": os.path.relpath(work / "planted", config["settings"]["source"])}
+    planted = work / "planted"
+    values = {**config["settings"], "planted": str(planted), "work": str(work / "work"),
+              "planted_from_project": os.path.relpath(planted, config["settings"]["source"])}
     used = set().union(*map(braces, check_words(row)))
     for tool in sorted(used & set(check_table.MISSING)):
         if not values[tool]:
@@ -1134,11 +1140,11 @@ def run_check(name):
         if not values[tool]:
             return cannot_run(check_table.NEEDED[tool])
     shutil.rmtree(work, ignore_errors=True)
-    (work / "planted").mkdir(parents=True)
+    planted.mkdir(parents=True)
     (work / "work").mkdir()
     output = []
     if row.change:
-        output.append(make_change(row.change, work / "planted", values, work))
+        output.append(make_change(row.change, planted, values, work))
     environment = dict(os.environ)
     if row.github_job:
         environment.update(config["github_job"])
