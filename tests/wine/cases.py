@@ -378,6 +378,14 @@ CASES = [
         annotation_probe.ps1 ended with status 0
         <end of output>
         """, plant="powershell-loses-its-drives-the-first-time"),
+    Case("driver_runs_a_case_again_where_wine_powershell_took_its_program_for_its_script",
+         POWERSHELL, ("powershell", "tests/wine/annotation_probe.ps1"), """
+        drive.py planted: the first attempt's script one that prints what Wine's PowerShell prints where it took its own program for its script
+        drive.py: Wine's PowerShell took its own program for its script, not the case's fault; running driver_runs_a_case_again_where_wine_powershell_took_its_program_for_its_script again, attempt 2 of 4
+        ::warning title=Planted%3A a%2C b::100%25 of the first line%0D%0Aand the second
+        annotation_probe.ps1 ended with status 0
+        <end of output>
+        """, plant="powershell-takes-its-program-for-its-script-the-first-time"),
     # Every attempt of a case is within its one time: a retry that cannot fit says so, and the
     # attempt that ran is held to the row.
     Case("driver_says_when_a_retry_has_no_time_left", WINE, ("out_of_memory_probe", "length"), """

@@ -96,6 +96,11 @@ WINE_FAULT_SAID = {
     # Wine's PowerShell now and then starts without its file system drives, and then knows none
     # of its own cmdlets (seen in a quoting-table cell's script): its own line.
     "kPowerShellLostItsDrives": "Wine's PowerShell started without its file system drives",
+    # A PowerShell that a script starts (Scoop's, in package_install_support.ps1) now and then
+    # takes its own program's path for the -File it was given, under load (seen once in a
+    # Scoop trial on 2 cores): "Processing -File '...\pwsh.exe' failed because the file does not
+    # have a '.ps1' extension."
+    "kPowerShellTookItsProgramForItsScript": "Wine's PowerShell took its own program for its script",
 }
 
 
@@ -973,6 +978,10 @@ PLANTS = {
     "powershell-loses-its-drives-the-first-time": Plant(
         "the first attempt's script one that prints what Wine's PowerShell prints without its "
         "drives", first_attempt_only=True, script="tests/wine/planted/prints_lost_drives.ps1"),
+    "powershell-takes-its-program-for-its-script-the-first-time": Plant(
+        "the first attempt's script one that prints what Wine's PowerShell prints where it took "
+        "its own program for its script", first_attempt_only=True,
+        script="tests/wine/planted/prints_program_as_script.ps1"),
     "powershell-runs-no-script-the-first-time": Plant(
         "the first attempt's PowerShell cells taken as not run", first_attempt_only=True,
         arguments=("--as-if-powershell-ran-no-script",)),

@@ -35,7 +35,8 @@ refused(CASES, Case("plants_what_the_driver_has_not", WINE, ("out_of_memory_prob
                     "<end of output>", plant="no-such-plant"),
         "it plants 'no-such-plant', which is no plant of the driver's (late-services, "
         "powershell-loses-its-drives-the-first-time, powershell-prints-nothing-the-first-time, "
-        "powershell-runs-no-script-the-first-time, slow-refused-first-start, "
+        "powershell-runs-no-script-the-first-time, "
+        "powershell-takes-its-program-for-its-script-the-first-time, slow-refused-first-start, "
         "update-never-returns, wine-crashes-the-first-run, wine-refuses-the-first-start)")
 refused(CASES, Case("misspells_what_stands_in", POWERSHELL, RELEASE_SCRIPT, "<end of output>",
                     release="unsigned", windows_powershell="standin"),
