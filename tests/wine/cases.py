@@ -21,6 +21,7 @@ new version or a new README row changes no row here.
 """
 import os
 import re
+import textwrap
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -260,6 +261,18 @@ CHECKSUMS = ("checksums",)
 
 def source_commit(commit):
     return replace(BUILD_INFO, r"^Source commit: .*(\r)$", f"Source commit: {commit}\\1")
+
+
+def refused_by_the_release_script(name, refusal, change, env=WITHOUT_GITHUB_SHA,
+                                  release="unsigned"):
+    """A row whose change to its release the release script must refuse: its refusal's line,
+    then the line of the script's status 1 and its job summary, which it ends with; Windows
+    PowerShell 5.1 by the stand-in."""
+    expect = [*textwrap.dedent(refusal).strip("\n").splitlines(),
+              "run_release_script.ps1 ended with status 1", "Job summary:", "<end of output>"]
+    return Case(name, POWERSHELL, RELEASE_SCRIPT, "\n".join(expect), status=1, change=change,
+                clipboard=True, env=env, release=release, windows_powershell="stand-in",
+                summary=True)
 
 
 # The runs that need only the end-to-end suite of the release's programs.
@@ -522,155 +535,75 @@ CASES = [
         """, change=ONLY_THE_END_TO_END_SUITE, clipboard=True, env=WITHOUT_GITHUB_SHA,
          release="unsigned", windows_powershell="wine", summary=True),
     # A fault planted in a copy of the release, each refused with its own message.
-    Case("release_script_refuses_a_changed_byte_in_the_zip", POWERSHELL,
-         RELEASE_SCRIPT, """
+    refused_by_the_release_script("release_script_refuses_a_changed_byte_in_the_zip", """
         test_release.ps1 failed: {path}\\Quillory-{version}-win32.zip has SHA-256 {hash}, not {hash} as {path}\\Quillory-{version}-win32.zip.sha256 says
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("a byte of the zip changed", flip_byte(ZIP, 100)), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_an_exe_checksum_that_is_not_the_exes", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+        """, change("a byte of the zip changed", flip_byte(ZIP, 100))),
+    refused_by_the_release_script("release_script_refuses_an_exe_checksum_that_is_not_the_exes", f"""
         test_release.ps1 failed: {{path}}\\quillory.exe has SHA-256 {{hash}}, not {"0" * 64} as {{path}}\\quillory.exe.sha256 says
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("quillory.exe.sha256 names a SHA-256 that is not the exe's",
-                       replace("quillory.exe.sha256", "^[0-9a-f]{64}", "0" * 64)), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_zip_checksum_that_names_another_zip", POWERSHELL,
-         RELEASE_SCRIPT, """
+        """, change("quillory.exe.sha256 names a SHA-256 that is not the exe's",
+                   replace("quillory.exe.sha256", "^[0-9a-f]{64}", "0" * 64))),
+    refused_by_the_release_script("release_script_refuses_a_zip_checksum_that_names_another_zip", """
         test_release.ps1 failed: {path}\\Quillory-{version}-win32.zip.sha256 holds "{hash}  Quillory-0.9.0-win32.zip\\n", not one line "<SHA-256 in lowercase>  Quillory-{version}-win32.zip" and a line feed, as sha256sum -c reads it
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("the zip's checksum file names another zip",
-                       replace(f"{ZIP}.sha256", "  .*$", "  Quillory-0.9.0-win32.zip")), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
+        """, change("the zip's checksum file names another zip",
+                   replace(f"{ZIP}.sha256", "  .*$", "  Quillory-0.9.0-win32.zip"))),
     # The zip holds the four files the build packs and nothing else, and BUILD-INFO.txt is in the
     # form the build writes, for this version, built from the commit this run tests where
     # GitHub says which.
-    Case("release_script_refuses_a_zip_with_a_file_more", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+    refused_by_the_release_script("release_script_refuses_a_zip_with_a_file_more", f"""
         test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'extra.txt', 'LICENSE', 'quillory.exe', 'README.md', {PACKED}
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("the zip holds a file more",
-                       add(f"{ZIP}/extra.txt", "a file the build does not pack\n"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_zip_with_a_file_fewer", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+        """, change("the zip holds a file more",
+                   add(f"{ZIP}/extra.txt", "a file the build does not pack\n"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_zip_with_a_file_fewer", f"""
         test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'quillory.exe', 'README.md', {PACKED}
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("the zip lacks LICENSE", delete(f"{ZIP}/LICENSE"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_zip_with_a_folder", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+        """, change("the zip lacks LICENSE", delete(f"{ZIP}/LICENSE"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_zip_with_a_folder", f"""
         test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'extras/', 'LICENSE', 'quillory.exe', 'README.md', {PACKED}
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("the zip holds an empty folder", add(f"{ZIP}/extras/"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_zip_member_named_in_another_case", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+        """, change("the zip holds an empty folder", add(f"{ZIP}/extras/"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_zip_member_named_in_another_case", f"""
         test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'LICENSE', 'quillory.exe', 'readme.md', {PACKED}
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("the zip's README.md named readme.md",
-                       move(f"{ZIP}/README.md", f"{ZIP}/readme.md"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_zip_member_named_with_a_path", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+        """, change("the zip's README.md named readme.md",
+                   move(f"{ZIP}/README.md", f"{ZIP}/readme.md"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_zip_member_named_with_a_path", f"""
         test_release.ps1 failed: {{path}}\\Quillory-{{version}}-win32.zip holds 'BUILD-INFO.txt', 'docs/LICENSE', 'quillory.exe', 'README.md', {PACKED}
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("the zip's LICENSE in a folder, docs/LICENSE",
-                       move(f"{ZIP}/LICENSE", f"{ZIP}/docs/LICENSE"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_build_info_with_its_lines_out_of_order", POWERSHELL,
-         RELEASE_SCRIPT, """
+        """, change("the zip's LICENSE in a folder, docs/LICENSE",
+                   move(f"{ZIP}/LICENSE", f"{ZIP}/docs/LICENSE"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_build_info_with_its_lines_out_of_order", """
         test_release.ps1 failed: BUILD-INFO.txt line 2 is "quillory.exe as built, SHA-256: {hash}", where the build writes "quillory.exe SHA-256: <SHA-256>"
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("BUILD-INFO.txt's second and third lines swapped",
-                       replace(BUILD_INFO, r"\A(.*\n)(.*\n)(.*\n)", r"\1\3\2"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_build_info_with_a_doubled_line", POWERSHELL,
-         RELEASE_SCRIPT, """
+        """, change("BUILD-INFO.txt's second and third lines swapped",
+                   replace(BUILD_INFO, r"\A(.*\n)(.*\n)(.*\n)", r"\1\3\2"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_build_info_with_a_doubled_line", """
         test_release.ps1 failed: BUILD-INFO.txt line 3 is "quillory.exe SHA-256: {hash}", where the build writes "quillory.exe as built, SHA-256: <SHA-256>"
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("BUILD-INFO.txt's second line doubled",
-                       replace(BUILD_INFO, r"\A(.*\n)(.*\n)", r"\1\2\2"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_build_info_of_another_version", POWERSHELL,
-         RELEASE_SCRIPT, """
+        """, change("BUILD-INFO.txt's second line doubled",
+                   replace(BUILD_INFO, r"\A(.*\n)(.*\n)", r"\1\2\2"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_build_info_of_another_version", """
         test_release.ps1 failed: BUILD-INFO.txt is for Quillory 0.9.0, not {version} as the zip's name says
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("BUILD-INFO.txt names version 0.9.0",
-                       replace(BUILD_INFO, r"\AQuillory \S+", "Quillory 0.9.0"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_build_info_of_another_commit", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+        """, change("BUILD-INFO.txt names version 0.9.0",
+                   replace(BUILD_INFO, r"\AQuillory \S+", "Quillory 0.9.0"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_build_info_of_another_commit", f"""
         test_release.ps1 failed: BUILD-INFO.txt names the source commit "{'1' * 40}", not {JOB_COMMIT}, the commit this run tests (GITHUB_SHA)
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change(f"BUILD-INFO.txt names the source commit {'1' * 40}",
-                       source_commit("1" * 40), remake=CHECKSUMS), clipboard=True, env={"GITHUB_SHA": JOB_COMMIT},
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_build_info_with_uncommitted_changes", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+        """, change(f"BUILD-INFO.txt names the source commit {'1' * 40}",
+                   source_commit("1" * 40), remake=CHECKSUMS), env={"GITHUB_SHA": JOB_COMMIT}),
+    refused_by_the_release_script("release_script_refuses_a_build_info_with_uncommitted_changes", f"""
         test_release.ps1 failed: BUILD-INFO.txt names the source commit "{'2' * 40}, with uncommitted changes", not {'2' * 40}, the commit this run tests (GITHUB_SHA)
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change(f"BUILD-INFO.txt names the source commit {'2' * 40}, with uncommitted "
-                       "changes", source_commit("2" * 40 + ", with uncommitted changes"),
-                       remake=CHECKSUMS), clipboard=True, env={"GITHUB_SHA": "2" * 40},
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_an_exe_that_is_not_the_build_infos", POWERSHELL,
-         RELEASE_SCRIPT, """
+        """, change(f"BUILD-INFO.txt names the source commit {'2' * 40}, with uncommitted "
+                   "changes", source_commit("2" * 40 + ", with uncommitted changes"),
+                   remake=CHECKSUMS), env={"GITHUB_SHA": "2" * 40}),
+    refused_by_the_release_script("release_script_refuses_an_exe_that_is_not_the_build_infos", """
         test_release.ps1 failed: {path}\\quillory.exe has SHA-256 {hash}, not {hash} as BUILD-INFO.txt says
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("another exe in the zip, both checksum files made to match it: only "
-                       "BUILD-INFO.txt's SHA-256 can tell",
-                       replace(f"{ZIP}/quillory.exe", b"DOS mode", b"DOS Mode"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="unsigned", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_build_info_naming_another_certificate", POWERSHELL,
-         RELEASE_SCRIPT, f"""
+        """, change("another exe in the zip, both checksum files made to match it: only "
+                   "BUILD-INFO.txt's SHA-256 can tell",
+                   replace(f"{ZIP}/quillory.exe", b"DOS mode", b"DOS Mode"), remake=CHECKSUMS)),
+    refused_by_the_release_script("release_script_refuses_a_build_info_naming_another_certificate", f"""
         test_release.ps1 failed: quillory.exe is signed by certificate {{hash}}, not {"f" * 64} as BUILD-INFO.txt says
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("BUILD-INFO.txt names another certificate's fingerprint",
-                       replace(BUILD_INFO, r"^(Signing certificate SHA-256: )[0-9a-f]*(\r)$",
-                               r"\g<1>" + "f" * 64 + r"\2"), remake=CHECKSUMS), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="signed", windows_powershell="stand-in", summary=True),
-    Case("release_script_refuses_a_signed_exe_changed_after_signing", POWERSHELL,
-         RELEASE_SCRIPT, """
+        """, change("BUILD-INFO.txt names another certificate's fingerprint",
+                   replace(BUILD_INFO, r"^(Signing certificate SHA-256: )[0-9a-f]*(\r)$",
+                           r"\g<1>" + "f" * 64 + r"\2"), remake=CHECKSUMS), release="signed"),
+    refused_by_the_release_script("release_script_refuses_a_signed_exe_changed_after_signing", """
         test_release.ps1 failed: quillory.exe's signature is HashMismatch: {message}
-        run_release_script.ps1 ended with status 1
-        Job summary:
-        <end of output>
-        """, status=1, change=change("the signed exe changed after signing, its checksums and build info made to "
-                       "match: only the signature can tell",
-                       add(f"{ZIP}/quillory.exe", copy_of="{signed}/changed-after-signing.exe"),
-                       remake=("checksums", "build info")), clipboard=True, env=WITHOUT_GITHUB_SHA,
-         release="signed", windows_powershell="stand-in", summary=True),
+        """, change("the signed exe changed after signing, its checksums and build info made to "
+                   "match: only the signature can tell",
+                   add(f"{ZIP}/quillory.exe", copy_of="{signed}/changed-after-signing.exe"),
+                   remake=("checksums", "build info")), release="signed"),
 
     # --- The install trials' script, test_package_install.ps1 ---------------------------------
     # What it can run here without a package manager: the release served on loopback, and each
