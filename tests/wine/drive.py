@@ -207,6 +207,12 @@ def field_problems(row, declaration, fields):
     return problems
 
 
+def fixture_problems(needed, fixtures):
+    missing = [fixture for fixture in needed if fixture not in fixtures]
+    return [f"it needs the fixture(s) {', '.join(missing)}, which no test sets up "
+            f"({', '.join(sorted(fixtures))})"] if missing else []
+
+
 def operation_problems(change):
     return [f"its change holds {operation!r}, which is no operation of the driver's "
             f"({', '.join(OPERATIONS)})" for operation in change.operations
@@ -220,10 +226,7 @@ def problems_of(case, programs, fixtures):
     problems = field_problems(case, table.Row, table.FIELDS)
     if problems:
         return problems
-    missing = [fixture for fixture in case.fixtures if fixture not in fixtures]
-    if missing:
-        problems.append(f"it needs the fixture(s) {', '.join(missing)}, which no test sets up "
-                        f"({', '.join(sorted(fixtures))})")
+    problems.extend(fixture_problems(case.fixtures, fixtures))
     if case.tier not in DEFAULT_TIMEOUT:
         problems.append(f"it has no tier {case.tier!r}")
     program, arguments = case.command[0], case.command[1:]
@@ -1097,11 +1100,8 @@ def check_problems(row, fixtures):
                                          and END_OF_OUTPUT in lines):
         problems.append(f"its expected lines hold {ONLY_THESE_LINES} but as their first line, "
                         f"or with {END_OF_OUTPUT}")
-    missing = [fixture for fixture in row.fixtures
-               if fixtures is not None and fixture not in fixtures]
-    if missing:
-        problems.append(f"it needs the fixture(s) {', '.join(missing)}, which no test sets up "
-                        f"({', '.join(sorted(fixtures))})")
+    if fixtures is not None:
+        problems.extend(fixture_problems(row.fixtures, fixtures))
     if row.change:
         problems.extend(operation_problems(row.change))
         if row.change.remake:
@@ -1123,7 +1123,8 @@ def check_listing(group, fixtures, rows):
             row, fixtures if row.group == group else None))
     if problems:
         sys.exit("\n".join(f"drive.py: check {problem}" for problem in problems))
-    return [{"name": row.name, "fixtures": list(row.fixtures), "sets_up": row.sets_up,
+    # The fixtures as a CMake list, which CMake takes as it is.
+    return [{"name": row.name, "fixtures": ";".join(row.fixtures), "sets_up": row.sets_up,
              "lock": row.lock} for row in rows if row.group == group]
 
 
